@@ -1,0 +1,59 @@
+#include "core/state/data_source.h"
+
+Watch::Watch(DataSourceBase *source, QMetaObject::Connection connection)
+    : _source(source), _connection(std::move(connection))
+{
+    if (source) {
+        source->addWatcher();
+    }
+}
+
+Watch::Watch(Watch &&other) noexcept
+    : _source(std::move(other._source)), _connection(std::move(other._connection))
+{
+    other._source = nullptr;
+}
+
+Watch &Watch::operator=(Watch &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        _source = std::move(other._source);
+        _connection = std::move(other._connection);
+        other._source = nullptr;
+    }
+    return *this;
+}
+
+Watch::~Watch() { release(); }
+
+void Watch::release()
+{
+    QObject::disconnect(_connection);
+    if (auto *s = _source.data()) {
+        _source = nullptr;
+        s->removeWatcher();
+    }
+}
+
+void DataSourceBase::addWatcher()
+{
+    if (_watchers++ == 0) {
+        onFirstWatcher();
+    }
+}
+
+void DataSourceBase::removeWatcher()
+{
+    if (_watchers > 0 && --_watchers == 0) {
+        onLastWatcherGone();
+        checkUnused();
+    }
+}
+
+void DataSourceBase::checkUnused()
+{
+    if (_lifetime == Lifetime::AutoDispose && _watchers == 0 && _pins == 0 && !_loading) {
+        Q_EMIT unused();
+    }
+}

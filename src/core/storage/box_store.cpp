@@ -1,0 +1,163 @@
+#include "core/storage/box_store.h"
+
+#include "core/helper/errors.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace {
+
+void exec(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        throw AppException(QStringLiteral("Erro ao preparar o armazenamento local: ") +
+                           q.lastError().text());
+    }
+}
+
+} // namespace
+
+Box::Box(QString name, QSqlDatabase db, QString table)
+    : _name(std::move(name)), _db(std::move(db)), _table(std::move(table))
+{
+    _get = std::make_unique<QSqlQuery>(_db);
+    _get->prepare(QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(_table));
+    _put = std::make_unique<QSqlQuery>(_db);
+    _put->prepare(
+        QStringLiteral("INSERT INTO %1(key, value) VALUES(?, ?) "
+                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
+            .arg(_table));
+}
+
+std::optional<QByteArray> Box::get(const QString &key)
+{
+    _get->addBindValue(key);
+    if (!_get->exec() || !_get->next()) {
+        _get->finish();
+        return std::nullopt;
+    }
+    QByteArray value = _get->value(0).toByteArray();
+    _get->finish();
+    return value;
+}
+
+std::optional<QJsonObject> Box::getJson(const QString &key)
+{
+    const auto raw = get(key);
+    if (!raw) {
+        return std::nullopt;
+    }
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(*raw, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        throw AppException(QStringLiteral("valor armazenado inválido em ") + key);
+    }
+    return doc.object();
+}
+
+void Box::put(const QString &key, const QByteArray &value)
+{
+    _put->addBindValue(key);
+    _put->addBindValue(QString::fromUtf8(value));
+    if (!_put->exec()) {
+        qWarning("Box %s: write failed: %s", qPrintable(_name),
+                 qPrintable(_put->lastError().text()));
+    }
+    _put->finish();
+}
+
+void Box::remove(const QString &key)
+{
+    QSqlQuery q(_db);
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE key = ?").arg(_table));
+    q.addBindValue(key);
+    q.exec();
+}
+
+QStringList Box::keys()
+{
+    QStringList out;
+    QSqlQuery q(_db);
+    if (q.exec(QStringLiteral("SELECT key FROM %1 ORDER BY key").arg(_table))) {
+        while (q.next()) {
+            out << q.value(0).toString();
+        }
+    }
+    return out;
+}
+
+BoxStore::BoxStore(QString connection, QString path)
+    : _connection(std::move(connection)), _path(std::move(path))
+{
+}
+
+BoxStore::~BoxStore()
+{
+    _boxes.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(_connection);
+}
+
+std::unique_ptr<BoxStore> BoxStore::open(const QString &dataDir)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        throw AppException(QStringLiteral("o driver SQLite do Qt não está disponível"));
+    }
+    if (!QDir().mkpath(dataDir)) {
+        throw AppException(QStringLiteral("não foi possível criar a pasta de dados ") + dataDir);
+    }
+    const QString path = QDir(dataDir).filePath(QStringLiteral("orvanto_boxes.sqlite"));
+    const QString connection = QStringLiteral("boxstore-") + QUuid::createUuid().toString(QUuid::Id128);
+    std::unique_ptr<BoxStore> store(new BoxStore(connection, path));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(path);
+    if (!db.open()) {
+        throw AppException(QStringLiteral("não foi possível abrir ") + path + QStringLiteral(": ") +
+                           db.lastError().text());
+    }
+    exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    return store;
+}
+
+Box &BoxStore::openBox(const QString &name)
+{
+    if (auto *existing = box(name)) {
+        return *existing;
+    }
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_]+$"));
+    if (!valid.match(name).hasMatch()) {
+        throw AppException(QStringLiteral("nome de box inválido: ") + name);
+    }
+    QSqlDatabase db = QSqlDatabase::database(_connection);
+    const QString table = QStringLiteral("box_") + name;
+    exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (key TEXT PRIMARY KEY, value TEXT NOT NULL)")
+                 .arg(table));
+    auto box = std::unique_ptr<Box>(new Box(name, db, table));
+    Box &ref = *box;
+    _boxes.emplace(name, std::move(box));
+    return ref;
+}
+
+Box *BoxStore::box(const QString &name)
+{
+    const auto it = _boxes.find(name);
+    return it == _boxes.end() ? nullptr : it->second.get();
+}
+
+QString BoxStore::defaultDataDir()
+{
+    const QString env = qEnvironmentVariable("ORVANTO_DATA_DIR");
+    if (!env.isEmpty()) {
+        return env;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}

@@ -1,0 +1,305 @@
+#include "core/widgets/overlay_dialog.h"
+
+#include "core/widgets/theme.h"
+
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QCoro/QCoroSignal>
+
+namespace {
+constexpr int kWindowMargin = 24;
+constexpr int kCardPadding = 24;
+} // namespace
+
+OverlayDialog *OverlayDialog::open(QWidget *anchor, Options options)
+{
+    QWidget *window = anchor ? anchor->window() : nullptr;
+    Q_ASSERT(window);
+    auto *d = new OverlayDialog(window, std::move(options));
+    d->setGeometry(window->rect());
+    d->show();
+    d->raise();
+    d->relayout();
+    if (d->_options.fadeMs > 0) {
+        auto *effect = new QGraphicsOpacityEffect(d);
+        d->setGraphicsEffect(effect);
+        auto *anim = new QPropertyAnimation(effect, "opacity", d);
+        anim->setDuration(d->_options.fadeMs);
+        anim->setStartValue(0.0);
+        anim->setEndValue(1.0);
+        anim->setEasingCurve(QEasingCurve::OutCubic);
+        QObject::connect(anim, &QPropertyAnimation::finished, d, [d] { d->setGraphicsEffect(nullptr); });
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    d->_previousFocus = QApplication::focusWidget();
+    d->setFocus(Qt::OtherFocusReason);
+    // The caller fills the body after open(): focus its first control once that is done.
+    QMetaObject::invokeMethod(d, [d] { if (!d->_finished) { d->relayout(); d->focusFirst(); } },
+                              Qt::QueuedConnection);
+    return d;
+}
+
+OverlayDialog::OverlayDialog(QWidget *window, Options options)
+    : QWidget(window), _options(std::move(options))
+{
+    setObjectName(QStringLiteral("OverlayDialog"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+
+    _card = new QFrame(this);
+    _card->setObjectName(QStringLiteral("OverlayDialogCard"));
+    _card->setAttribute(Qt::WA_StyledBackground);
+    _card->setStyleSheet(QStringLiteral("#OverlayDialogCard { background: white; border-radius: 16px; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(_card);
+    shadow->setBlurRadius(32);
+    shadow->setOffset(0, 8);
+    shadow->setColor(QColor(0, 0, 0, 70));
+    _card->setGraphicsEffect(shadow);
+
+    auto *outer = new QVBoxLayout(_card);
+    outer->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, 16);
+    outer->setSpacing(16);
+
+    _title = new QLabel(_options.title, _card);
+    _title->setObjectName(QStringLiteral("OverlayDialogTitle"));
+    _title->setWordWrap(true);
+    _title->setFont(Theme::font(20, QFont::DemiBold));
+    _title->setStyleSheet(QStringLiteral("color: #2C3E50;"));
+    _title->setVisible(!_options.title.isEmpty());
+    outer->addWidget(_title);
+
+    _bodyHost = new QWidget;
+    _body = new QVBoxLayout(_bodyHost);
+    _body->setContentsMargins(0, 0, 0, 0);
+    _body->setSpacing(12);
+    if (_options.scrollBody) {
+        _scroll = new QScrollArea(_card);
+        _scroll->setWidgetResizable(true);
+        _scroll->setFrameShape(QFrame::NoFrame);
+        _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        _scroll->setWidget(_bodyHost);
+        outer->addWidget(_scroll, 1);
+    } else {
+        _bodyHost->setParent(_card);
+        outer->addWidget(_bodyHost, 1);
+    }
+
+    _actionsRow = new QWidget(_card);
+    _actions = new QHBoxLayout(_actionsRow);
+    _actions->setContentsMargins(0, 0, 0, 0);
+    _actions->setSpacing(8);
+    _actions->addStretch(1);
+    _actionsRow->setVisible(false);
+    outer->addWidget(_actionsRow);
+
+    window->installEventFilter(this);
+    _bodyHost->installEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+void OverlayDialog::setTitle(const QString &title)
+{
+    _title->setText(title);
+    _title->setVisible(!title.isEmpty());
+    relayout();
+}
+
+QPushButton *OverlayDialog::addAction(const QString &text, const QVariant &result, bool primary)
+{
+    return addCustomAction(text, [this, result] { done(result); }, primary);
+}
+
+QPushButton *OverlayDialog::addCustomAction(const QString &text, std::function<void()> fn, bool primary)
+{
+    auto *b = new QPushButton(text, _actionsRow);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(Theme::font(15, QFont::Medium));
+    b->setMinimumHeight(40);
+    b->setStyleSheet(primary ? QStringLiteral("QPushButton { background: #2C3E50; color: white; border: none; padding: 8px 20px; border-radius: 20px; }"
+                                              "QPushButton:hover { background: #34495E; }"
+                                              "QPushButton:focus { border: 2px solid #90CAF9; }")
+                             : QStringLiteral("QPushButton { background: transparent; color: #2C3E50; border: none; padding: 8px 16px; border-radius: 20px; }"
+                                              "QPushButton:hover { background: rgba(44,62,80,0.08); }"
+                                              "QPushButton:focus { background: rgba(44,62,80,0.12); }"));
+    connect(b, &QPushButton::clicked, this, [fn = std::move(fn)] { fn(); });
+    _actions->addWidget(b);
+    _actionsRow->setVisible(true);
+    relayout();
+    return b;
+}
+
+void OverlayDialog::done(const QVariant &result)
+{
+    if (_finished) {
+        return;
+    }
+    _finished = true;
+    _result = result;
+    qApp->removeEventFilter(this);
+    hide();
+    if (_previousFocus && _previousFocus->isVisible()) {
+        _previousFocus->setFocus(Qt::OtherFocusReason);
+    } else if (auto *top = topDialog(parentWidget())) {
+        top->focusFirst();
+    }
+    Q_EMIT finished(result);
+    deleteLater();
+}
+
+QCoro::Task<QVariant> OverlayDialog::result()
+{
+    if (_finished) {
+        co_return _result;
+    }
+    QPointer<OverlayDialog> self(this);
+    const auto r = co_await qCoro(this, &OverlayDialog::finished);
+    Q_UNUSED(self);
+    co_return r;
+}
+
+QList<OverlayDialog *> OverlayDialog::openDialogs(QWidget *anchor)
+{
+    QList<OverlayDialog *> out;
+    QWidget *window = anchor ? anchor->window() : nullptr;
+    if (!window) {
+        return out;
+    }
+    for (QObject *child : window->children()) {
+        auto *d = qobject_cast<OverlayDialog *>(child);
+        if (d && !d->_finished) {
+            out.append(d);
+        }
+    }
+    return out; // children are kept in creation order; raise() keeps the newest on top
+}
+
+OverlayDialog *OverlayDialog::topDialog(QWidget *anchor)
+{
+    const auto all = openDialogs(anchor);
+    return all.isEmpty() ? nullptr : all.last();
+}
+
+void OverlayDialog::relayout()
+{
+    QWidget *w = parentWidget();
+    if (!w) {
+        return;
+    }
+    setGeometry(w->rect());
+    const int availW = std::max(200, w->width() - 2 * kWindowMargin);
+    const int availH = std::max(160, w->height() - 2 * kWindowMargin);
+    int width;
+    if (_options.widthFraction > 0) {
+        width = static_cast<int>(w->width() * _options.widthFraction);
+    } else {
+        _bodyHost->adjustSize();
+        width = _bodyHost->sizeHint().width() + 2 * kCardPadding;
+        width = std::max(width, _title->isVisible() ? std::min(_title->sizeHint().width() + 2 * kCardPadding, 520) : 0);
+        width = std::max(width, _actionsRow->isVisible() ? _actionsRow->sizeHint().width() + 2 * kCardPadding : 0);
+    }
+    if (_options.maxWidth > 0) {
+        width = std::min(width, _options.maxWidth + 2 * kCardPadding);
+    }
+    width = std::max(width, std::min(_options.minWidth, availW));
+    width = std::min(width, availW);
+
+    int height;
+    if (_options.heightFraction > 0) {
+        height = static_cast<int>(w->height() * _options.heightFraction);
+    } else {
+        const int contentW = width - 2 * kCardPadding;
+        int bodyH = _bodyHost->hasHeightForWidth() ? _bodyHost->heightForWidth(contentW)
+                                                   : _bodyHost->sizeHint().height();
+        if (_bodyHost->layout() && _bodyHost->layout()->hasHeightForWidth()) {
+            bodyH = _bodyHost->layout()->totalHeightForWidth(contentW);
+        }
+        height = kCardPadding + 16 + bodyH;
+        if (_title->isVisible()) {
+            height += _title->heightForWidth(contentW) + 16;
+        }
+        if (_actionsRow->isVisible()) {
+            height += _actionsRow->sizeHint().height() + 16;
+        }
+        if (_scroll) {
+            height += 2;
+        }
+    }
+    height = std::min(height, availH);
+    _card->setGeometry((w->width() - width) / 2, (w->height() - height) / 2, width, height);
+}
+
+void OverlayDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (!_card->geometry().contains(event->position().toPoint()) && _options.dismissible) {
+        done();
+        return;
+    }
+    event->accept();
+}
+
+void OverlayDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (_options.dismissible) {
+            done();
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OverlayDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138)); // the dimming barrier
+}
+
+bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == parentWidget() && event->type() == QEvent::Resize) ||
+        (watched == _bodyHost && event->type() == QEvent::LayoutRequest)) {
+        relayout();
+        return false;
+    }
+    if (_finished || topDialog(parentWidget()) != this) {
+        return false;
+    }
+    // Keep keyboard focus inside the top dialog of this window.
+    if (event->type() == QEvent::FocusIn) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->window() == window() && w != this && !isAncestorOf(w)) {
+            QMetaObject::invokeMethod(this, [this] { focusFirst(); }, Qt::QueuedConnection);
+        }
+    }
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->window() == window() && w != this && !isAncestorOf(w)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void OverlayDialog::focusFirst()
+{
+    const auto children = _card->findChildren<QWidget *>();
+    for (QWidget *c : children) {
+        if (c->isVisibleTo(this) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) &&
+            !qobject_cast<QScrollArea *>(c) && !qobject_cast<QScrollBar *>(c)) {
+            c->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
+}

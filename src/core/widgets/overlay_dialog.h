@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <QCoro/QCoroTask>
+#include <functional>
+
+class QLabel;
+class QHBoxLayout;
+class QVBoxLayout;
+class QPushButton;
+class QScrollArea;
+
+// A modal dialog drawn inside the main window over a dimming barrier. Dialogs stack (the newest
+// on top), size themselves to their content within the window, and are awaited:
+//
+//     auto *d = OverlayDialog::open(this, {.title = "Selecione", .dismissible = false});
+//     d->body()->addWidget(...);
+//     d->addAction("Cancelar");                 // closes with an empty result
+//     QVariant r = co_await d->result();         // empty when dismissed
+//
+// A click on the barrier or Escape closes a dismissible dialog with an empty result and does
+// nothing to a non-dismissible one. Keyboard focus stays inside the top dialog.
+class OverlayDialog : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        QString title;
+        bool dismissible = true;
+        int maxWidth = 560;       // content width limit; 0 = only the window limits it
+        int minWidth = 280;
+        double widthFraction = 0; // when > 0: this fraction of the window width (within the limits)
+        double heightFraction = 0; // when > 0: this fraction of the window height
+        bool scrollBody = true;   // put the body in a scroll area when taller than the window
+        int fadeMs = 150;
+    };
+
+    // Creates and shows a dialog over the window of `anchor`.
+    static OverlayDialog *open(QWidget *anchor, Options options);
+    static OverlayDialog *open(QWidget *anchor) { return open(anchor, Options{}); }
+
+    [[nodiscard]] QVBoxLayout *body() const { return _body; }
+    [[nodiscard]] QWidget *card() const { return _card; }
+    [[nodiscard]] QLabel *titleLabel() const { return _title; }
+    void setTitle(const QString &title);
+    // Adds a text button to the action row; it closes the dialog with `result` (empty: cancel).
+    QPushButton *addAction(const QString &text, const QVariant &result = {}, bool primary = false);
+    // Adds a text button that runs `fn` and leaves the dialog open.
+    QPushButton *addCustomAction(const QString &text, std::function<void()> fn, bool primary = false);
+
+    // Closes the dialog with a result (empty: no choice). Only the first call counts.
+    void done(const QVariant &result = {});
+    [[nodiscard]] bool isFinished() const { return _finished; }
+    [[nodiscard]] const QVariant &finalResult() const { return _result; }
+    [[nodiscard]] bool isDismissible() const { return _options.dismissible; }
+
+    // Waits until the dialog closes and answers its result.
+    QCoro::Task<QVariant> result();
+
+    // The open dialogs of the window of `anchor`, bottom to top.
+    static QList<OverlayDialog *> openDialogs(QWidget *anchor);
+    static OverlayDialog *topDialog(QWidget *anchor);
+
+    void relayout();
+
+Q_SIGNALS:
+    void finished(const QVariant &result);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    OverlayDialog(QWidget *window, Options options);
+    void focusFirst();
+
+    Options _options;
+    QFrame *_card;
+    QLabel *_title;
+    QScrollArea *_scroll = nullptr;
+    QWidget *_bodyHost;
+    QVBoxLayout *_body;
+    QWidget *_actionsRow;
+    QHBoxLayout *_actions;
+    bool _finished = false;
+    QVariant _result;
+    QPointer<QWidget> _previousFocus;
+};

@@ -1,0 +1,125 @@
+#include "data/services/websocket_service.h"
+
+#include "core/helper/logging.h"
+
+#include <QWebSocket>
+
+WebSocketService::WebSocketService(QUrl url, Clock &clock, int reconnectDelayMs, QObject *parent)
+    : QObject(parent), _url(std::move(url)), _clock(&clock), _reconnectDelayMs(reconnectDelayMs)
+{
+}
+
+WebSocketService::~WebSocketService()
+{
+    _reconnect.cancel();
+    if (_channel) {
+        _channel->disconnect(this);
+        _channel->abort();
+        delete _channel.data();
+    }
+}
+
+void WebSocketService::connect()
+{
+    if (_connected || _closed) {
+        return;
+    }
+    OLOG(lcWebSocket) << QStringLiteral("🔌 [WS] Conectando a ") + _url.toString() +
+                             QStringLiteral("...");
+    dropChannel();
+    if (!_url.isValid() || (_url.scheme() != QLatin1String("ws") && _url.scheme() != QLatin1String("wss"))) {
+        OLOG(lcWebSocket) << QStringLiteral("❌ [WS] Erro ao conectar: endereço inválido ") +
+                                 _url.toString();
+        _connected = false;
+        scheduleReconnect();
+        return;
+    }
+    auto *channel = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    _channel = channel;
+    _connected = true;
+
+    QObject::connect(channel, &QWebSocket::textMessageReceived, this, [this](const QString &m) {
+        if (!_closed) {
+            Q_EMIT messageReceived(m);
+        }
+    });
+    QObject::connect(channel, &QWebSocket::connected, this, [this, channel] {
+        const QStringList pending = std::exchange(_pendingWhileOpening, {});
+        for (const auto &text : pending) {
+            channel->sendTextMessage(text);
+        }
+    });
+    QObject::connect(channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [this, channel](QAbstractSocket::SocketError) {
+                         if (channel != _channel) {
+                             return;
+                         }
+                         OLOG(lcWebSocket) << QStringLiteral("❌ [WS] Erro: ") + channel->errorString();
+                         _connected = false;
+                         _pendingWhileOpening.clear();
+                         scheduleReconnect();
+                     });
+    QObject::connect(channel, &QWebSocket::disconnected, this, [this, channel] {
+        if (channel != _channel) {
+            return;
+        }
+        OLOG(lcWebSocket) << QStringLiteral("🔌 [WS] Conexão fechada.");
+        _connected = false;
+        _pendingWhileOpening.clear();
+        scheduleReconnect();
+    });
+    channel->open(_url);
+}
+
+void WebSocketService::send(const JObject &message)
+{
+    if (!_channel || !_connected) {
+        OLOG(lcWebSocket) << QStringLiteral("⚠️ [WS] Tentativa de envio sem conexão.");
+        return;
+    }
+    const QString text = QString::fromUtf8(message.toJson());
+    if (_channel->state() == QAbstractSocket::ConnectedState) {
+        _channel->sendTextMessage(text);
+    } else {
+        // The opening handshake is still under way: delivered once open, or lost with it.
+        _pendingWhileOpening << text;
+    }
+}
+
+void WebSocketService::disconnect()
+{
+    _reconnect.cancel();
+    _closed = true;
+    _connected = false;
+    _pendingWhileOpening.clear();
+    if (_channel) {
+        QWebSocket *channel = _channel;
+        channel->disconnect(this);
+        channel->close(QWebSocketProtocol::CloseCodeGoingAway);
+        channel->deleteLater();
+        _channel = nullptr;
+    }
+}
+
+void WebSocketService::scheduleReconnect()
+{
+    if (_closed) {
+        return;
+    }
+    // A new schedule replaces the pending one: an error followed by a close makes one attempt.
+    _reconnect = _clock->singleShot(_reconnectDelayMs, this, [this] {
+        OLOG(lcWebSocket) << QStringLiteral("🔄 [WS] Tentando reconectar...");
+        connect();
+    });
+}
+
+void WebSocketService::dropChannel()
+{
+    if (_channel) {
+        QWebSocket *old = _channel;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+        _channel = nullptr;
+    }
+}

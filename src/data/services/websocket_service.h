@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/helper/clock.h"
+#include "core/helper/ordered_json.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+class QWebSocket;
+
+// A client for one WebSocket address: connects, reconnects by itself every few seconds after a
+// loss (fixed delay, no limit), sends JSON objects as text frames and hands every incoming text
+// frame, undecoded, to its listeners (the messageReceived signal). disconnect() is final.
+class WebSocketService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kReconnectDelayMs = 5000;
+
+    WebSocketService(QUrl url, Clock &clock, int reconnectDelayMs = kReconnectDelayMs,
+                     QObject *parent = nullptr);
+    ~WebSocketService() override;
+    Q_DISABLE_COPY_MOVE(WebSocketService)
+
+    [[nodiscard]] const QUrl &url() const { return _url; }
+    // True from the moment a connection is requested until it fails or closes.
+    [[nodiscard]] bool isConnected() const { return _connected; }
+    [[nodiscard]] bool isClosed() const { return _closed; }
+    [[nodiscard]] bool reconnectPending() const { return _reconnect.isActive(); }
+
+    void connect();
+    // Sends one object as a JSON text frame; dropped with a warning when there is no connection.
+    void send(const JObject &message);
+    // Cancels a pending reconnect, closes the channel with code 1001 (going away) and closes the
+    // incoming stream; nothing is received or reconnected afterwards.
+    void disconnect();
+
+Q_SIGNALS:
+    // The incoming stream: each text frame as it arrived.
+    void messageReceived(const QString &message);
+
+private:
+    void scheduleReconnect();
+    void dropChannel();
+
+    QUrl _url;
+    Clock *_clock;
+    int _reconnectDelayMs;
+    QPointer<QWebSocket> _channel;
+    bool _connected = false;
+    bool _closed = false;
+    QStringList _pendingWhileOpening;
+    TimerHandle _reconnect;
+};

@@ -1,0 +1,75 @@
+#include "features/dashboard/ops/gerenciar_ops.h"
+
+#include "core/widgets/theme.h"
+#include "core/widgets/ui_kit.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+GerenciarOps::GerenciarOps(StateContainer &container, QWidget *parent)
+    : QWidget(parent), _container(&container)
+{
+    setObjectName(QStringLiteral("GerenciarOps"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Colors::background);
+    setPalette(p);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Title bar: pinned above the scrolling body, in the page colour with a slight shadow.
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("GerenciarOpsBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#GerenciarOpsBar { background: #F5F7FA; }"));
+    bar->setFixedHeight(56);
+    auto *shadow = new QGraphicsDropShadowEffect(bar);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 1);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    bar->setGraphicsEffect(shadow);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 8, 0);
+    row->setSpacing(4);
+    auto *logo = new QLabel(bar);
+    logo->setObjectName(QStringLiteral("GerenciarOpsLogo"));
+    const qreal dpr = devicePixelRatioF();
+    QPixmap image = QPixmap(QStringLiteral(":/assets/images/orvanto.png"))
+                        .scaledToHeight(qRound(25 * dpr), Qt::SmoothTransformation);
+    image.setDevicePixelRatio(dpr);
+    logo->setPixmap(image);
+    logo->setFixedHeight(25);
+    row->addWidget(logo, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    row->addStretch(1);
+    _titleButtons = new QHBoxLayout;
+    _titleButtons->setSpacing(4);
+    row->addLayout(_titleButtons);
+    layout->addWidget(bar);
+
+    _scroll = new QScrollArea(this);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *content = new QWidget;
+    _body = new QVBoxLayout(content);
+    _body->setContentsMargins(16, 2, 16, 16);
+    _body->setSpacing(16);
+    _body->addStretch(1);
+    _scroll->setWidget(content);
+    layout->addWidget(_scroll, 1);
+    bar->raise();
+}
+
+QPushButton *GerenciarOps::addTitleButton(const QString &text)
+{
+    auto *b = ui::textButton(text, Colors::primary, {}, this);
+    b->setFont(Theme::font(15, QFont::Medium));
+    _titleButtons->addWidget(b);
+    return b;
+}

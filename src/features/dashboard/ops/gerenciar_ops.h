@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class StateContainer;
+
+// The office home at "/dashboard": a pinned title bar with the logo and the buttons of the
+// office's jobs, above a scrolling body.
+class GerenciarOps : public QWidget {
+    Q_OBJECT
+public:
+    explicit GerenciarOps(StateContainer &container, QWidget *parent = nullptr);
+
+    [[nodiscard]] QVBoxLayout *body() const { return _body; }
+    // Adds a text button to the right of the title bar (in #2C3E50, medium weight).
+    QPushButton *addTitleButton(const QString &text);
+
+private:
+    StateContainer *_container;
+    QHBoxLayout *_titleButtons;
+    QScrollArea *_scroll;
+    QVBoxLayout *_body;
+};

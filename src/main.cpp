@@ -1,0 +1,93 @@
+#include "app/my_app.h"
+#include "core/constants/app_constants.h"
+#include "core/helper/errors.h"
+#include "core/helper/logging.h"
+#include "core/state/state_container.h"
+#include "core/storage/box_store.h"
+#include "core/widgets/theme.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+QString argValue(const QStringList &args, const QString &name)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == name && i + 1 < args.size()) {
+            return args.at(i + 1);
+        }
+        if (args.at(i).startsWith(name + QLatin1Char('='))) {
+            return args.at(i).mid(name.size() + 1);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvanto"));
+    QApplication::setOrganizationName(QStringLiteral("Orvanto"));
+    QApplication::setApplicationVersion(QStringLiteral(ORVANTO_VERSION));
+    logging::installLogSink(qEnvironmentVariable("ORVANTO_LOG_FILE"));
+
+    const QStringList args = QApplication::arguments();
+
+    // The local box store and its box "timers" must be open before anything is shown.
+    std::unique_ptr<BoxStore> boxStore;
+    try {
+        boxStore = BoxStore::open(BoxStore::defaultDataDir());
+        boxStore->openBox(QStringLiteral("timers"));
+    } catch (const std::exception &e) {
+        const QByteArray message = (QStringLiteral("Orvanto: não foi possível abrir o armazenamento local (box \"timers\"): ") +
+                                    errorText(e) + QLatin1Char('\n'))
+                                       .toUtf8();
+        std::fputs(message.constData(), stderr);
+        return 2;
+    }
+
+    Theme::apply(app);
+
+    StateContainer container({AppConstants::fromEnvironment(args), boxStore.get(), nullptr});
+    MyApp::Options options;
+    const QString startRoute = argValue(args, QStringLiteral("--start-route"));
+    if (!startRoute.isEmpty()) {
+        options.startRoute = startRoute;
+    }
+    MyApp window(container, options);
+    const QString size = argValue(args, QStringLiteral("--window-size"));
+    if (!size.isEmpty()) {
+        const QStringList wh = size.split(QLatin1Char('x'));
+        if (wh.size() == 2) {
+            window.resize(wh.at(0).toInt(), wh.at(1).toInt());
+        }
+    }
+
+    // Start-up measurement and unattended runs: the first painted frame is logged with its time
+    // since process start; --quit-after N ends the process N ms after it, saving a picture of the
+    // window first when --screenshot FILE is given.
+    const int quitAfter = argValue(args, QStringLiteral("--quit-after")).toInt();
+    const QString screenshot = argValue(args, QStringLiteral("--screenshot"));
+    QObject::connect(&window, &MyApp::firstFramePainted, &window, [&window, startedAt, quitAfter, screenshot] {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        OLOG(lcApp) << QStringLiteral("🖼️ [STARTUP] first frame painted: %1 ms after main, epoch %2")
+                           .arg(now - startedAt)
+                           .arg(now);
+        if (quitAfter > 0) {
+            QTimer::singleShot(quitAfter, &window, [&window, screenshot] {
+                if (!screenshot.isEmpty()) {
+                    window.grab().save(screenshot);
+                }
+                QApplication::quit();
+            });
+        }
+    });
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,180 @@
+#include "core/services/graphql_service.h"
+#include "support/fake_backend.h"
+#include "support/await.h"
+#include "support/widget_helpers.h"
+
+#include <QNetworkAccessManager>
+#include <QTest>
+#include <QCoro/QCoroTask>
+
+// The GraphQL client against a scripted loopback server: the request it sends, and every way an
+// answer can fail.
+class GraphQLServiceTest : public QObject {
+    Q_OBJECT
+
+    // Runs one call and answers the exception it raised (or none).
+    static std::optional<GraphQLException> callFailing(GraphQLService &svc, const QString &doc)
+    {
+        try {
+            th::await(svc.query(doc));
+        } catch (const GraphQLException &e) {
+            return e;
+        }
+        return std::nullopt;
+    }
+
+private Q_SLOTS:
+    void sendsDocumentAndVariablesAsJsonPost()
+    {
+        FakeBackend server;
+        server.graphqlData(QStringLiteral("departamentos"), QJsonArray{QJsonObject{{"codDepto", 1}}});
+        QNetworkAccessManager nam;
+        GraphQLService svc(server.baseUrl() + QStringLiteral("/graphql"), nam);
+
+        const QString doc = QStringLiteral("query {\n  departamentos(apenasAtivos: true) { codDepto }\n}");
+        const QJsonObject data = th::await(svc.query(doc));
+        QCOMPARE(data.value("departamentos").toArray().size(), 1);
+
+        QCOMPARE(server.requests().size(), 1);
+        const RecordedRequest &req = server.requests().first();
+        QCOMPARE(req.method, QStringLiteral("POST"));
+        QCOMPARE(req.path, QStringLiteral("/graphql"));
+        QCOMPARE(req.headers.value("content-type"), QByteArray("application/json"));
+        QCOMPARE(req.headers.value("accept"), QByteArray("application/json"));
+        QCOMPARE(req.document(), doc);          // sent as written
+        QVERIFY(!req.hasVariables());           // no variables: no member at all
+        QCOMPARE(req.json().keys(), QStringList{"query"});
+
+        server.graphqlData(QStringLiteral("progressoOP"), QJsonObject{});
+        JObject vars{{"codOp", 1234}, {"limit", 50}};
+        th::await(svc.mutate(QStringLiteral("query ($codOp: Int!) { progressoOP(codOp: $codOp) { codOp } }"), vars));
+        const RecordedRequest &second = server.requests().last();
+        QVERIFY(second.hasVariables());
+        QCOMPARE(second.variables(), (QJsonObject{{"codOp", 1234}, {"limit", 50}}));
+        // Members keep the order they were written in: "query" first, then "variables".
+        QVERIFY(second.body.startsWith("{\"query\":"));
+        QVERIFY(second.body.contains("\"variables\":{\"codOp\":1234,\"limit\":50}"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("errors with data") << 200
+            << QByteArray(R"({"data":{"x":1},"errors":[{"message":"boom"},{"message":"bang"}]})")
+            << "GraphQL Error" << "GraphQLException: GraphQL Error - boom, bang";
+        QTest::newRow("empty errors array still fails") << 200 << QByteArray(R"({"data":{"x":1},"errors":[]})")
+            << "GraphQL Error" << "GraphQLException: GraphQL Error";
+        QTest::newRow("error without message") << 200 << QByteArray(R"({"errors":[{"path":["x"]},{"message":null}]})")
+            << "GraphQL Error" << "GraphQLException: GraphQL Error - Unknown error, Unknown error";
+        QTest::newRow("http 500") << 500 << QByteArray(R"({"data":null})")
+            << "HTTP Error: 500" << "GraphQLException: HTTP Error: 500";
+        QTest::newRow("other 2xx") << 201 << QByteArray(R"({"data":{}})")
+            << "HTTP Error: 201" << "GraphQLException: HTTP Error: 201";
+    }
+
+    void failures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QFETCH(QString, text);
+        FakeBackend server;
+        server.on("POST", "/graphql", ScriptedResponse::text(body, status, "application/json"));
+        QNetworkAccessManager nam;
+        GraphQLService svc(server.baseUrl() + QStringLiteral("/graphql"), nam);
+        const auto e = callFailing(svc, QStringLiteral("query { x }"));
+        QVERIFY(e.has_value());
+        QCOMPARE(e->message(), message);
+        QCOMPARE(e->text(), text);
+        if (status != 200) {
+            QVERIFY(e->errors().isEmpty());
+        }
+    }
+
+    // Answers that are not usable data, and no answer at all, become "Network Error: ...".
+    void networkErrors_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("dropConnection");
+        QTest::addColumn<bool>("unreachable");
+        QTest::newRow("null data, no errors") << QByteArray(R"({"data":null})") << false << false;
+        QTest::newRow("no data member") << QByteArray(R"({"foo":1})") << false << false;
+        QTest::newRow("body not json") << QByteArray("<html>oops</html>") << false << false;
+        QTest::newRow("connection dropped") << QByteArray() << true << false;
+        QTest::newRow("server unreachable") << QByteArray() << false << true;
+    }
+
+    void networkErrors()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, dropConnection);
+        QFETCH(bool, unreachable);
+        FakeBackend server;
+        server.on("POST", "/graphql", dropConnection ? ScriptedResponse::dropped()
+                                                     : ScriptedResponse::text(body, 200, "application/json"));
+        QNetworkAccessManager nam;
+        GraphQLService svc((unreachable ? unreachableBaseUrl() : server.baseUrl()) + QStringLiteral("/graphql"), nam);
+        const auto e = callFailing(svc, QStringLiteral("query { x }"));
+        QVERIFY(e.has_value());
+        QVERIFY2(e->message().startsWith(QStringLiteral("Network Error: ")), qPrintable(e->message()));
+        QVERIFY(e->message().size() > QStringLiteral("Network Error: ").size());
+        QVERIFY(e->errors().isEmpty());
+    }
+
+    // The password is sent, but no logged line shows it, at any depth.
+    void passwordsAreMaskedInTheTraceOnly()
+    {
+        FakeBackend server;
+        server.graphqlData(QStringLiteral("authenticateUser"), QJsonObject{{"success", true}});
+        QNetworkAccessManager nam;
+        GraphQLService svc(server.baseUrl() + QStringLiteral("/graphql"), nam);
+        th::LogCapture log;
+        const QString secret = QStringLiteral("s3cr3t-Senha");
+        JObject vars{{"username", "ana"},
+                     {"password", secret},
+                     {"nested", JObject{{"list", JArray{JObject{{"password", QString("outra-" + secret)}}}}}}};
+        th::await(svc.query(QStringLiteral("query AuthenticateUser($username: String!, $password: String!) "
+                                                "{ authenticateUser(username: $username, password: $password) { success } }"),
+                                 vars));
+        const RecordedRequest &req = server.requests().first();
+        QCOMPARE(req.variables().value("password").toString(), secret);
+        QCOMPARE(req.variables()["nested"].toObject()["list"].toArray()[0].toObject()["password"].toString(),
+                 "outra-" + secret);
+
+        QVERIFY(log.contains(QStringLiteral("🔵 Variables: ")));
+        QVERIFY(log.contains(QStringLiteral("🔵 Request Body: ")));
+        QVERIFY(log.contains(QStringLiteral("\"username\":\"ana\"")));
+        for (const QString &line : log.lines()) {
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+        }
+    }
+
+    void logsTheCallInOrder()
+    {
+        FakeBackend server;
+        server.graphqlData(QStringLiteral("x"), 1);
+        QNetworkAccessManager nam;
+        GraphQLService svc(server.baseUrl() + QStringLiteral("/graphql"), nam);
+        th::LogCapture log;
+        th::await(svc.query(QStringLiteral("query { x }")));
+        const QStringList lines = log.lines();
+        const QStringList expectedStarts{
+            "🔵 GraphQL Request to: " + server.baseUrl() + "/graphql", "🔵 Query (formatted):", "query { x }",
+            "🔵 Variables: null", "🔵 Request Body: {\"query\":\"query { x }\"}", "🔵 Response Status: 200",
+            "🔵 Response Body: ", "✅ GraphQL Success - Data: {\"x\":1}"};
+        int at = 0;
+        for (const QString &line : lines) {
+            if (at < expectedStarts.size() && line.startsWith(expectedStarts.at(at))) {
+                ++at;
+            }
+        }
+        QVERIFY2(at == expectedStarts.size(), qPrintable(lines.join('\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(GraphQLServiceTest)
+#include "graphql_service.moc"

@@ -11,35 +11,35 @@ export class Faults {
   }
 
   /** Validates and registers a fault; returns it. */
-  add(spec) {
-    if (spec === null || typeof spec !== 'object' || Array.isArray(spec)) throw new HttpError(400, 'O corpo precisa ser um objeto JSON');
+  add(desc) {
+    if (desc === null || typeof desc !== 'object' || Array.isArray(desc)) throw new HttpError(400, 'O corpo precisa ser um objeto JSON');
     const f = { id: this.nextId++ };
-    if (spec.field !== undefined) {
-      if (typeof spec.field !== 'string' || spec.field === '') throw new HttpError(400, '"field" precisa ser um texto');
-      f.field = spec.field;
+    if (desc.field !== undefined) {
+      if (typeof desc.field !== 'string' || desc.field === '') throw new HttpError(400, '"field" precisa ser um texto');
+      f.field = desc.field;
     }
-    const path = spec.path ?? (f.field ? '/graphql' : undefined);
+    const path = desc.path ?? (f.field ? '/graphql' : undefined);
     if (typeof path !== 'string' || !path.startsWith('/')) throw new HttpError(400, '"path" precisa ser um caminho que começa com "/"');
     f.path = path;
-    if (spec.status !== undefined) {
-      if (!Number.isInteger(spec.status) || spec.status < 100 || spec.status > 599) throw new HttpError(400, '"status" precisa ser um código HTTP');
-      f.status = spec.status;
+    if (desc.status !== undefined) {
+      if (!Number.isInteger(desc.status) || desc.status < 100 || desc.status > 599) throw new HttpError(400, '"status" precisa ser um código HTTP');
+      f.status = desc.status;
     }
-    if (spec.delayMs !== undefined) {
-      if (!Number.isInteger(spec.delayMs) || spec.delayMs < 0 || spec.delayMs > 120000) throw new HttpError(400, '"delayMs" precisa ser um inteiro entre 0 e 120000');
-      f.delayMs = spec.delayMs;
+    if (desc.delayMs !== undefined) {
+      if (!Number.isInteger(desc.delayMs) || desc.delayMs < 0 || desc.delayMs > 120000) throw new HttpError(400, '"delayMs" precisa ser um inteiro entre 0 e 120000');
+      f.delayMs = desc.delayMs;
     }
-    if (spec.malformed !== undefined) {
-      if (typeof spec.malformed !== 'boolean') throw new HttpError(400, '"malformed" precisa ser true ou false');
-      f.malformed = spec.malformed;
+    if (desc.malformed !== undefined) {
+      if (typeof desc.malformed !== 'boolean') throw new HttpError(400, '"malformed" precisa ser true ou false');
+      f.malformed = desc.malformed;
     }
-    if (spec.graphqlError !== undefined) {
-      if (typeof spec.graphqlError !== 'string') throw new HttpError(400, '"graphqlError" precisa ser um texto');
-      f.graphqlError = spec.graphqlError;
+    if (desc.graphqlError !== undefined) {
+      if (typeof desc.graphqlError !== 'string') throw new HttpError(400, '"graphqlError" precisa ser um texto');
+      f.graphqlError = desc.graphqlError;
     }
-    if (spec.times !== undefined) {
-      if (!Number.isInteger(spec.times) || spec.times < 1) throw new HttpError(400, '"times" precisa ser um inteiro maior que zero');
-      f.times = spec.times;
+    if (desc.times !== undefined) {
+      if (!Number.isInteger(desc.times) || desc.times < 1) throw new HttpError(400, '"times" precisa ser um inteiro maior que zero');
+      f.times = desc.times;
     }
     if (f.status === undefined && f.delayMs === undefined && !f.malformed && f.graphqlError === undefined) {
       throw new HttpError(400, 'Informe ao menos um efeito: status, delayMs, malformed ou graphqlError');

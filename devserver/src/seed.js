@@ -151,7 +151,7 @@ export function buildSeed(base, now = new Date()) {
 
   function addInspecao(op, codDepto, quando, codOperador, forcar = null) {
     const exp = st.expedicoes.find((e) => e.idProduto === op.codProduto);
-    const medir = (spec) => (spec === undefined || spec === null ? null : Math.round((spec + (rng.next() - 0.5) * spec * 0.04) * 10) / 10);
+    const medir = (nominal) => (nominal === undefined || nominal === null ? null : Math.round((nominal + (rng.next() - 0.5) * nominal * 0.04) * 10) / 10);
     const status = forcar ?? (rng.chance(0.82) ? 'A' : rng.chance(0.5) ? 'C' : 'R');
     const verdito = (ok) => (ok ? 'C' : 'N');
     const id = nextInsp++;

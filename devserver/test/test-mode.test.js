@@ -13,7 +13,7 @@ before(async () => {
 after(() => srv.close());
 beforeEach(() => rest(srv.url, 'POST', '/__test__/reset'));
 
-const fault = (spec) => rest(srv.url, 'POST', '/__test__/fault', spec);
+const fault = (desc) => rest(srv.url, 'POST', '/__test__/fault', desc);
 const badge = (codCracha) => gql(srv.url, DOC.buscarOperadorPorCracha, { codCracha });
 
 test('reset brings back the seed data', async () => {
@@ -84,8 +84,8 @@ test('the timer WebSocket can be refused and dropped', async () => {
 
 test('invalid fault descriptions are refused', async (t) => {
   const cases = [{}, { path: '/x' }, { path: 'x', status: 500 }, { path: '/x', status: 99 }, { path: '/x', delayMs: -1 }, { path: '/x', status: 500, times: 0 }];
-  for (const spec of cases) {
-    await t.test(JSON.stringify(spec), async () => assert.equal((await fault(spec)).status, 400));
+  for (const desc of cases) {
+    await t.test(JSON.stringify(desc), async () => assert.equal((await fault(desc)).status, 400));
   }
 });
 

@@ -87,7 +87,11 @@ export class Store {
     this.state = null;
 
     if (this.dataFile && fs.existsSync(this.dataFile)) {
-      this.state = JSON.parse(fs.readFileSync(this.dataFile, 'utf8'));
+      try {
+        this.state = JSON.parse(fs.readFileSync(this.dataFile, 'utf8'));
+      } catch (e) {
+        throw new Error(`não foi possível ler o arquivo de dados ${this.dataFile}: ${e.message} (apague-o para começar de novo)`);
+      }
       // Files named by the seed that are missing (a new folder) are written again.
       for (const f of this.seed().files) if (!this.files.exists(f.name)) this.files.write(f.name, f.data);
     } else {

@@ -65,8 +65,14 @@ test('the demo data has what the screens need', () => {
   for (const n of [...st.complementos.map((c) => c.prodImagem), ...st.fichas.map((f) => f.imagem)].filter(Boolean)) assert.ok(names.has(n), n);
 });
 
-test('the generated production obeys the rules the server applies', () => {
-  const { state: st } = buildSeed(base, NOW);
+test('the generated production obeys the rules the server applies, whatever the day', () => {
+  for (const now of [NOW, new Date('2025-01-01T00:30:00Z'), new Date('2024-02-29T12:00:00Z')]) {
+    const { state: st } = buildSeed(base, now);
+    checkProduction(st, now);
+  }
+});
+
+function checkProduction(st, now) {
   for (const op of st.ops) {
     assert.equal(atualizarStatusOp(st, { ...op, status: 'A' }), op.status, `status of OP ${op.codOp}`);
     for (const d of progressoDepartamentos(st, op)) {
@@ -76,7 +82,12 @@ test('the generated production obeys the rules the server applies', () => {
   const abertos = st.apontamentos.filter((a) => a.status === 'A');
   assert.ok(abertos.length >= 4);
   for (const a of abertos) assert.ok(st.timerSessions.some((s) => s.idApProd === a.idApProd && s.codMaq === a.codMaq));
-});
+  for (const a of st.apontamentos) {
+    const ini = Date.parse(`${a.dtIniProd}T${a.hrIniProd}Z`);
+    assert.ok(ini <= now.getTime(), `logging ${a.idApProd} starts in the future`);
+    if (a.dtFimProd) assert.ok(Date.parse(`${a.dtFimProd}T${a.hrFimProd}Z`) >= ini, `logging ${a.idApProd} ends before it starts`);
+  }
+}
 
 test('the dashboard has data for the current month, even on its first hour', () => {
   for (const now of [NOW, new Date('2025-06-01T01:00:00Z'), new Date('2025-12-31T23:00:00Z')]) {

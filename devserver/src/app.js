@@ -1,0 +1,174 @@
+// The HTTP server: GraphQL at /graphql, REST under /api, the timer WebSocket at
+// /ws/timer and, in test mode, the /__test__ routes. One log line per request.
+
+import http from 'node:http';
+import { Store } from './store.js';
+import { buildSeed, loadBaseSeed } from './seed.js';
+import { Router, HttpError, sendJson, readBody, readJson, decodeSegments } from './http.js';
+import { prepareRequest, runRequest } from './graphql/index.js';
+import { registerDashboardRoutes } from './rest/dashboard.js';
+import { registerProdutoModeloRoutes } from './rest/produtoModelo.js';
+import { registerPdfRoutes } from './rest/pdfs.js';
+import { buscarLote } from './rest/excel.js';
+import { TimerHub } from './ws/timer.js';
+import { Faults, delay } from './faults.js';
+import { isoUtc } from './util.js';
+
+const MALFORMED_BODY = '{"data": {"resultado": [1, 2,';
+
+/**
+ * @param {object} [o]
+ * @param {string|null} [o.dataFile]  JSON file the state is persisted to
+ * @param {string|null} [o.filesDir]  folder of the PDF store
+ * @param {boolean} [o.testMode]      enables /__test__ routes and fault injection
+ * @param {() => Date} [o.now]        clock
+ * @param {(line: string) => void} [o.log]
+ * @param {() => {state, files}} [o.seed]  builds the initial data (default: the demo seed)
+ */
+export function createApp(o = {}) {
+  const now = o.now ?? (() => new Date());
+  const log = o.log ?? ((line) => console.log(line));
+  const base = o.seed ? null : loadBaseSeed();
+  const seed = o.seed ?? (() => buildSeed(base, now()));
+  const store = new Store({ seed, dataFile: o.dataFile ?? null, filesDir: o.filesDir ?? null });
+  const faults = new Faults();
+  const timers = new TimerHub({ store, now, log });
+  const testMode = !!o.testMode;
+
+  const router = new Router();
+  registerDashboardRoutes(router);
+  registerProdutoModeloRoutes(router, store.files);
+  registerPdfRoutes(router, store.files);
+  router.add('POST', '/api/excel-op/buscar-lote', async ({ st, req }) => ({ status: 200, body: buscarLote(st, await readJson(req)) }));
+
+  if (testMode) {
+    router.add('POST', '/__test__/reset', () => {
+      store.reset();
+      faults.clear();
+      return { status: 200, body: { success: true } };
+    });
+    router.add('POST', '/__test__/fault', async ({ req }) => ({ status: 201, body: faults.add(await readJson(req)) }));
+    router.add('GET', '/__test__/fault', () => ({ status: 200, body: faults.list }));
+    router.add('DELETE', '/__test__/fault', () => ({ status: 200, body: { success: true, removed: faults.clear() } }));
+    router.add('POST', '/__test__/ws/drop', () => ({ status: 200, body: { success: true, closed: timers.dropAll() } }));
+  }
+
+  /** Applies a matching fault; true when it already answered the request. */
+  async function applyFault(res, path, fields, isGraphql) {
+    if (!testMode) return false;
+    const f = faults.take(path, fields);
+    if (!f) return false;
+    if (f.delayMs) await delay(f.delayMs);
+    if (f.malformed) {
+      res.writeHead(f.status ?? 200, { 'Content-Type': 'application/json; charset=utf-8' });
+      res.end(MALFORMED_BODY);
+      return true;
+    }
+    if (f.graphqlError !== undefined) {
+      sendJson(res, f.status ?? 200, { errors: [{ message: f.graphqlError }], data: null });
+      return true;
+    }
+    if (f.status !== undefined) {
+      const message = `Falha simulada (status ${f.status})`;
+      sendJson(res, f.status, isGraphql ? { errors: [{ message }] } : { success: false, message, error: message });
+      return true;
+    }
+    return false;
+  }
+
+  async function handleGraphql(req, res, info) {
+    if (req.method !== 'POST') throw new HttpError(405, 'Use POST em /graphql');
+    const raw = await readBody(req);
+    const prepared = prepareRequest(raw);
+    if (prepared.ok) {
+      info.extra = prepared.fields.join(',');
+      if (await applyFault(res, '/graphql', prepared.fields, true)) return;
+      sendJson(res, 200, await runRequest(prepared, { st: store.state, store, now }));
+    } else {
+      if (await applyFault(res, '/graphql', [], true)) return;
+      sendJson(res, prepared.status, prepared.body);
+    }
+  }
+
+  async function handle(req, res, info) {
+    const url = new URL(req.url, 'http://localhost');
+    info.path = url.pathname;
+    if (url.pathname === '/graphql') return handleGraphql(req, res, info);
+    const segments = decodeSegments(url.pathname);
+    if (segments === null) throw new HttpError(400, 'Caminho com codificação inválida');
+    const isTestRoute = url.pathname.startsWith('/__test__/');
+    if (!isTestRoute && (await applyFault(res, url.pathname, [], false))) return;
+    const m = router.match(req.method, segments);
+    if (!m) throw new HttpError(404, `Recurso não encontrado: ${url.pathname}`);
+    if (m.methodNotAllowed) throw new HttpError(405, `Método ${req.method} não permitido em ${url.pathname}`);
+    const out = await m.handler({ req, res, params: m.params, query: url.searchParams, st: store.state, store, now });
+    if (out) sendJson(res, out.status, out.body);
+  }
+
+  const server = http.createServer((req, res) => {
+    const started = Date.now();
+    const info = { path: req.url, extra: '' };
+    res.on('finish', () => {
+      const extra = info.extra ? ` [${info.extra}]` : '';
+      log(`${isoUtc(new Date())} ${req.method} ${info.path} ${res.statusCode} ${Date.now() - started}ms${extra}`);
+    });
+    handle(req, res, info).catch((e) => {
+      if (res.headersSent) {
+        res.destroy();
+        return;
+      }
+      if (e instanceof HttpError) {
+        sendJson(res, e.status, e.body ?? { success: false, error: e.message, message: e.message });
+      } else {
+        log(`erro interno: ${e.stack ?? e}`);
+        sendJson(res, 500, { success: false, error: 'Erro interno do servidor', message: 'Erro interno do servidor' });
+      }
+    });
+  });
+
+  server.on('upgrade', async (req, socket, head) => {
+    const path = new URL(req.url, 'http://localhost').pathname;
+    socket.on('error', () => {});
+    if (path !== '/ws/timer') {
+      socket.end('HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n');
+      return;
+    }
+    if (testMode) {
+      const f = faults.take(path, []);
+      if (f?.delayMs) await delay(f.delayMs);
+      if (f && (f.status !== undefined || f.malformed)) {
+        const status = f.status ?? 500;
+        socket.end(`HTTP/1.1 ${status} ${http.STATUS_CODES[status] ?? 'Error'}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
+        log(`${isoUtc(new Date())} GET ${path} ${status} (falha simulada)`);
+        return;
+      }
+    }
+    log(`${isoUtc(new Date())} GET ${path} 101`);
+    timers.handleUpgrade(req, socket, head);
+  });
+
+  return {
+    server,
+    store,
+    faults,
+    timers,
+    /** Starts listening; resolves with the bound port. */
+    listen(port = 8080, host = '127.0.0.1') {
+      return new Promise((resolve, reject) => {
+        server.once('error', reject);
+        server.listen(port, host, () => {
+          server.off('error', reject);
+          resolve(server.address().port);
+        });
+      });
+    },
+    close() {
+      timers.close();
+      server.closeAllConnections?.();
+      return new Promise((resolve) => server.close(() => {
+        store.close();
+        resolve();
+      }));
+    },
+  };
+}

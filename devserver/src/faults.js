@@ -1,0 +1,77 @@
+// Fault injection for tests (only with --test-mode): a request whose path (and, for
+// /graphql, root field) matches a registered fault is delayed, answered with another
+// status, or answered with a body that is not valid JSON.
+
+import { HttpError } from './http.js';
+
+export class Faults {
+  constructor() {
+    this.list = [];
+    this.nextId = 1;
+  }
+
+  /** Validates and registers a fault; returns it. */
+  add(desc) {
+    if (desc === null || typeof desc !== 'object' || Array.isArray(desc)) throw new HttpError(400, 'O corpo precisa ser um objeto JSON');
+    const f = { id: this.nextId++ };
+    if (desc.field !== undefined) {
+      if (typeof desc.field !== 'string' || desc.field === '') throw new HttpError(400, '"field" precisa ser um texto');
+      f.field = desc.field;
+    }
+    const path = desc.path ?? (f.field ? '/graphql' : undefined);
+    if (typeof path !== 'string' || !path.startsWith('/')) throw new HttpError(400, '"path" precisa ser um caminho que começa com "/"');
+    f.path = path;
+    if (desc.status !== undefined) {
+      if (!Number.isInteger(desc.status) || desc.status < 100 || desc.status > 599) throw new HttpError(400, '"status" precisa ser um código HTTP');
+      f.status = desc.status;
+    }
+    if (desc.delayMs !== undefined) {
+      if (!Number.isInteger(desc.delayMs) || desc.delayMs < 0 || desc.delayMs > 120000) throw new HttpError(400, '"delayMs" precisa ser um inteiro entre 0 e 120000');
+      f.delayMs = desc.delayMs;
+    }
+    if (desc.malformed !== undefined) {
+      if (typeof desc.malformed !== 'boolean') throw new HttpError(400, '"malformed" precisa ser true ou false');
+      f.malformed = desc.malformed;
+    }
+    if (desc.graphqlError !== undefined) {
+      if (typeof desc.graphqlError !== 'string') throw new HttpError(400, '"graphqlError" precisa ser um texto');
+      f.graphqlError = desc.graphqlError;
+    }
+    if (desc.times !== undefined) {
+      if (!Number.isInteger(desc.times) || desc.times < 1) throw new HttpError(400, '"times" precisa ser um inteiro maior que zero');
+      f.times = desc.times;
+    }
+    if (f.status === undefined && f.delayMs === undefined && !f.malformed && f.graphqlError === undefined) {
+      throw new HttpError(400, 'Informe ao menos um efeito: status, delayMs, malformed ou graphqlError');
+    }
+    this.list.push(f);
+    return f;
+  }
+
+  clear() {
+    const n = this.list.length;
+    this.list = [];
+    return n;
+  }
+
+  /**
+   * The first fault for a request, counting one use of it.
+   * @param {string} path  the request's path
+   * @param {string[]} fields  root fields of a GraphQL request (empty otherwise)
+   */
+  take(path, fields = []) {
+    const i = this.list.findIndex((f) => {
+      const pathOk = f.path.endsWith('*') ? path.startsWith(f.path.slice(0, -1)) : path === f.path;
+      return pathOk && (f.field === undefined || fields.includes(f.field));
+    });
+    if (i < 0) return null;
+    const f = this.list[i];
+    if (f.times !== undefined) {
+      f.times--;
+      if (f.times === 0) this.list.splice(i, 1);
+    }
+    return f;
+  }
+}
+
+export const delay = (ms) => new Promise((r) => setTimeout(r, ms));

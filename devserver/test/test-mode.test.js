@@ -1,0 +1,101 @@
+// Test mode: reset to the seed and fault injection; without it the routes do not exist.
+
+import { test, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import WebSocket from 'ws';
+import { startServer, fixtureSeed, gql, gqlOk, rest } from './helpers.js';
+import { DOC } from './documents.js';
+
+let srv;
+before(async () => {
+  srv = await startServer({ seed: fixtureSeed, testMode: true });
+});
+after(() => srv.close());
+beforeEach(() => rest(srv.url, 'POST', '/__test__/reset'));
+
+const fault = (desc) => rest(srv.url, 'POST', '/__test__/fault', desc);
+const badge = (codCracha) => gql(srv.url, DOC.buscarOperadorPorCracha, { codCracha });
+
+test('reset brings back the seed data', async () => {
+  await gqlOk(srv.url, DOC.registrarProducaoParcial, { input: { idApProd: 5, qtProduzida: 10, qtRefugo: 0 } });
+  assert.equal(srv.app.store.state.apontamentos.find((a) => a.idApProd === 5).qtProduzida, 40);
+  const r = await rest(srv.url, 'POST', '/__test__/reset');
+  assert.deepEqual([r.status, r.body.success], [200, true]);
+  assert.equal(srv.app.store.state.apontamentos.find((a) => a.idApProd === 5).qtProduzida, 30);
+});
+
+test('a status fault on a REST path answers that status for the given number of times', async () => {
+  const f = await fault({ path: '/api/dashboard/producao', status: 503, times: 2 });
+  assert.equal(f.status, 201);
+  assert.equal((await rest(srv.url, 'GET', '/api/dashboard/producao')).status, 503);
+  assert.equal((await rest(srv.url, 'GET', '/api/dashboard/producao/departamentos')).status, 200); // other path
+  assert.equal((await rest(srv.url, 'GET', '/api/dashboard/producao')).status, 503);
+  assert.equal((await rest(srv.url, 'GET', '/api/dashboard/producao')).status, 200);
+});
+
+test('a GraphQL fault can match one root field', async () => {
+  await fault({ field: 'buscarOperadorPorCracha', status: 500 });
+  assert.equal((await badge('CR10001')).status, 500);
+  assert.equal((await gql(srv.url, DOC.defeitos)).status, 200);
+  await fault({ field: 'defeitos', graphqlError: 'Banco de dados indisponível', times: 1 });
+  const r = await gql(srv.url, DOC.defeitos);
+  assert.deepEqual([r.status, r.body.errors[0].message], [200, 'Banco de dados indisponível']);
+  assert.equal((await gql(srv.url, DOC.defeitos)).body.errors, undefined);
+});
+
+test('a malformed fault sends a body that is not JSON', async () => {
+  await fault({ path: '/api/excel-op/buscar-lote', malformed: true, times: 1 });
+  const r = await rest(srv.url, 'POST', '/api/excel-op/buscar-lote', { itens: [] });
+  assert.equal(r.status, 200);
+  assert.equal(r.body, undefined);
+  assert.throws(() => JSON.parse(r.text));
+});
+
+test('a delay fault holds the answer back and then answers normally', async () => {
+  await fault({ path: '/api/dashboard/producao/monthly', delayMs: 300, times: 1 });
+  const t0 = Date.now();
+  const r = await rest(srv.url, 'GET', '/api/dashboard/producao/monthly');
+  assert.ok(Date.now() - t0 >= 280);
+  assert.equal(r.status, 200);
+});
+
+test('a path ending in * matches every path under it; faults can be listed and cleared', async () => {
+  await fault({ path: '/api/produto-modelo/*', status: 500 });
+  assert.equal((await rest(srv.url, 'GET', '/api/produto-modelo/cores')).status, 500);
+  assert.equal((await rest(srv.url, 'GET', '/__test__/fault')).body.length, 1);
+  const cleared = await rest(srv.url, 'DELETE', '/__test__/fault');
+  assert.deepEqual([cleared.status, cleared.body.removed], [200, 1]);
+  assert.equal((await rest(srv.url, 'GET', '/api/produto-modelo/cores')).status, 200);
+});
+
+test('the timer WebSocket can be refused and dropped', async () => {
+  await fault({ path: '/ws/timer', status: 503, times: 1 });
+  const wsUrl = `${srv.url.replace('http', 'ws')}/ws/timer`;
+  const refused = new WebSocket(wsUrl);
+  assert.match((await new Promise((r) => refused.once('error', r))).message, /503/);
+
+  const ws = new WebSocket(wsUrl);
+  await new Promise((r) => ws.once('open', r));
+  const closed = new Promise((r) => ws.once('close', r));
+  const drop = await rest(srv.url, 'POST', '/__test__/ws/drop');
+  assert.equal(drop.body.closed, 1);
+  await closed;
+});
+
+test('invalid fault descriptions are refused', async (t) => {
+  const cases = [{}, { path: '/x' }, { path: 'x', status: 500 }, { path: '/x', status: 99 }, { path: '/x', delayMs: -1 }, { path: '/x', status: 500, times: 0 }];
+  for (const desc of cases) {
+    await t.test(JSON.stringify(desc), async () => assert.equal((await fault(desc)).status, 400));
+  }
+});
+
+test('without test mode the test routes do not exist', async () => {
+  const plain = await startServer({ seed: fixtureSeed });
+  try {
+    for (const [method, path] of [['POST', '/__test__/reset'], ['POST', '/__test__/fault'], ['DELETE', '/__test__/fault']]) {
+      assert.equal((await rest(plain.url, method, path, {})).status, 404);
+    }
+  } finally {
+    await plain.close();
+  }
+});

@@ -67,6 +67,16 @@ FakeBackend::FakeBackend(QObject *parent) : QAbstractHttpServer(parent)
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &FakeBackend::acceptWebSockets);
 }
 
+FakeBackend::~FakeBackend()
+{
+    // The sockets must not report their closing into members that are already gone.
+    for (auto &ws : _owned) {
+        ws->disconnect(this);
+        ws->abort();
+    }
+    _owned.clear();
+}
+
 QString FakeBackend::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
 
 void FakeBackend::on(const QString &method, const QString &path, Handler handler, int times)
@@ -126,6 +136,11 @@ bool FakeBackend::waitForRequests(int count, int timeoutMs)
 
 bool FakeBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // A WebSocket upgrade must be claimed without an answer: the base class then completes the
+    // handshake and hands the socket to acceptWebSockets().
+    if (request.value(QByteArrayLiteral("upgrade")).toLower() == "websocket") {
+        return true;
+    }
     RecordedRequest rec;
     switch (request.method()) {
     case QHttpServerRequest::Method::Get: rec.method = QStringLiteral("GET"); break;

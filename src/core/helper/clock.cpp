@@ -53,7 +53,7 @@ TimerHandle SystemClock::schedule(int ms, bool repeat, QObject *context, std::fu
     auto *timer = new QTimer(context);
     timer->setSingleShot(!repeat);
     timer->setInterval(ms);
-    timer->setTimerType(ms < 2000 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    timer->setTimerType(Qt::PreciseTimer); // coarse timers may fire 5 % early
     state->timer = timer;
     state->repeat = repeat;
     std::weak_ptr<QtTimerState> weak = state;

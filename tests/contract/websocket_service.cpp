@@ -1,0 +1,134 @@
+#include "core/constants/app_constants.h"
+#include "core/helper/clock.h"
+#include "data/services/websocket_service.h"
+#include "support/fake_backend.h"
+#include "support/widget_helpers.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+// The WebSocket client against a loopback server: sending, receiving, the fixed reconnect policy
+// and the final close.
+class WebSocketServiceTest : public QObject {
+    Q_OBJECT
+
+    static QUrl timerUrl(const QString &base) { return QUrl(AppConstants(base).timerWsUrl()); }
+
+private Q_SLOTS:
+    void sendWithoutConnectionIsDroppedWithWarning()
+    {
+        FakeBackend server;
+        FakeClock clock;
+        WebSocketService ws(timerUrl(server.baseUrl()), clock);
+        th::LogCapture log;
+        ws.send(JObject{{"type", "SYNC"}});
+        QCOMPARE(log.count(QStringLiteral("⚠️ [WS] Tentativa de envio sem conexão.")), 1);
+        QVERIFY(!th::waitUntil([&] { return server.webSocketConnectionsAccepted() > 0; }, 200));
+        QVERIFY(server.webSocketFrames().isEmpty());
+    }
+
+    void connectsOnceSendsAndReceives()
+    {
+        FakeBackend server;
+        FakeClock clock;
+        WebSocketService ws(timerUrl(server.baseUrl()), clock);
+        QSignalSpy received(&ws, &WebSocketService::messageReceived);
+        ws.connect();
+        QVERIFY(ws.isConnected()); // set at once, before the handshake completes
+        ws.connect();              // already connected: nothing new
+        // Sent during the opening handshake: delivered once open.
+        ws.send(JObject{{"type", "SYNC"}, {"codOp", 1234}, {"codMaq", nullptr}});
+        QVERIFY(th::waitUntil([&] { return server.webSocketFrames().size() == 1; }));
+        QCOMPARE(server.webSocketConnectionsAccepted(), 1);
+        QCOMPARE(server.webSocketFrames().first(), QStringLiteral(R"({"type":"SYNC","codOp":1234,"codMaq":null})"));
+
+        server.sendToWebSockets(QStringLiteral("not json at all"));
+        QVERIFY(received.wait(3000));
+        QCOMPARE(received.first().first().toString(), QStringLiteral("not json at all"));
+        QCOMPARE(server.webSocketConnectionsAccepted(), 1);
+    }
+
+    // An unreachable server: one attempt per reconnect delay, each announced in the log, never
+    // two for one failure, and no end to the attempts.
+    void reconnectsEveryDelayWhileUnreachable()
+    {
+        FakeClock clock;
+        const QUrl url = timerUrl(unreachableBaseUrl());
+        WebSocketService ws(url, clock);
+        th::LogCapture log;
+        ws.connect();
+        QVERIFY(th::waitUntil([&] { return !ws.isConnected(); }));
+        QVERIFY(ws.reconnectPending());
+        QCOMPARE(log.count(QStringLiteral("🔄 [WS] Tentando reconectar...")), 0);
+
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            clock.advance(4999);
+            QCOMPARE(log.count(QStringLiteral("🔄 [WS] Tentando reconectar...")), attempt - 1);
+            clock.advance(1);
+            QCOMPARE(log.count(QStringLiteral("🔄 [WS] Tentando reconectar...")), attempt);
+            QCOMPARE(log.count(QStringLiteral("🔌 [WS] Conectando a ") + url.toString() + QStringLiteral("...")),
+                     attempt + 1);
+            QVERIFY(th::waitUntil([&] { return !ws.isConnected(); }));
+            QCOMPARE(clock.pendingTimers(), 1); // error and close of one attempt: one schedule
+        }
+    }
+
+    void reconnectsAfterServerCloses()
+    {
+        FakeBackend server;
+        FakeClock clock;
+        WebSocketService ws(timerUrl(server.baseUrl()), clock);
+        th::LogCapture log;
+        ws.connect();
+        QVERIFY(th::waitUntil([&] { return server.webSockets().size() == 1; }));
+        server.closeWebSockets();
+        QVERIFY(th::waitUntil([&] { return log.contains(QStringLiteral("🔌 [WS] Conexão fechada.")); }));
+        QVERIFY(!ws.isConnected());
+        ws.send(JObject{{"type", "PAUSE"}}); // lost: no queue while disconnected
+        clock.advance(5000);
+        QVERIFY(th::waitUntil([&] { return server.webSocketConnectionsAccepted() == 2 && server.webSockets().size() == 1; }));
+        ws.send(JObject{{"type", "RESUME"}});
+        QVERIFY(th::waitUntil([&] { return server.webSocketFrames().size() == 1; }));
+        QCOMPARE(server.webSocketFrames().first(), QStringLiteral(R"({"type":"RESUME"})"));
+    }
+
+    void disconnectIsFinal()
+    {
+        FakeBackend server;
+        FakeClock clock;
+        WebSocketService ws(timerUrl(server.baseUrl()), clock);
+        QSignalSpy received(&ws, &WebSocketService::messageReceived);
+        ws.connect();
+        QVERIFY(th::waitUntil([&] { return server.webSockets().size() == 1; }));
+        ws.disconnect();
+        QVERIFY(!ws.isConnected());
+        QVERIFY(th::waitUntil([&] { return !server.webSocketCloseCodes().isEmpty(); }));
+        QCOMPARE(server.webSocketCloseCodes().first(), 1001);
+        server.sendToWebSockets(QStringLiteral("late"));
+        clock.advance(60000);
+        QTest::qWait(100);
+        QCOMPARE(server.webSocketConnectionsAccepted(), 1);
+        QCOMPARE(received.count(), 0);
+        ws.connect(); // closed for good
+        QVERIFY(!ws.isConnected());
+    }
+
+    // The real delay, once, on the system clock.
+    void realReconnectDelayIsFiveSeconds()
+    {
+        FakeBackend server;
+        SystemClock clock;
+        WebSocketService ws(timerUrl(server.baseUrl()), clock);
+        ws.connect();
+        QVERIFY(th::waitUntil([&] { return server.webSockets().size() == 1; }));
+        QElapsedTimer elapsed;
+        server.closeWebSockets();
+        elapsed.start();
+        QVERIFY(th::waitUntil([&] { return server.webSocketConnectionsAccepted() == 2; }, 9000));
+        QVERIFY2(elapsed.elapsed() >= 4900 && elapsed.elapsed() < 7000, qPrintable(QString::number(elapsed.elapsed())));
+    }
+};
+
+QTEST_GUILESS_MAIN(WebSocketServiceTest)
+#include "websocket_service.moc"

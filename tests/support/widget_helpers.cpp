@@ -22,6 +22,10 @@ QString textOf(QWidget *w)
     }
     return {};
 }
+void settle()
+{
+    QCoreApplication::processEvents();
+}
 } // namespace detail
 
 QWidget *findByText(QWidget *root, const QString &text, bool visibleOnly)
@@ -35,6 +39,7 @@ QWidget *findByTextContaining(QWidget *root, const QString &fragment, bool visib
     if (!root) {
         return nullptr;
     }
+    detail::settle();
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if (visibleOnly && !w->isVisibleTo(root->window())) {
             continue;
@@ -58,6 +63,7 @@ QStringList visibleTexts(QWidget *root)
     if (!root) {
         return out;
     }
+    detail::settle();
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if (!w->isVisibleTo(root->window())) {
             continue;

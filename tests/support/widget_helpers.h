@@ -65,6 +65,8 @@ public:
 
 namespace th::detail {
 QString textOf(QWidget *w);
+// Lets queued work finish first (a widget added to a shown layout becomes visible one turn later).
+void settle();
 }
 
 template<typename W>
@@ -74,6 +76,7 @@ QList<W *> th::findAllByText(QWidget *root, const QString &text, bool visibleOnl
     if (!root) {
         return out;
     }
+    detail::settle();
     const auto all = root->findChildren<W *>();
     for (W *w : all) {
         if (visibleOnly && !w->isVisibleTo(root->window())) {

@@ -50,7 +50,7 @@ void Router::go(const QString &path)
     std::vector<Entry> old = std::move(_stack);
     _stack.clear();
     _stack.push_back(Entry{path, page});
-    show(page, previous);
+    showPage(page, previous);
     for (auto &e : old) {
         if (e.page) {
             _layout->removeWidget(e.page);
@@ -69,7 +69,7 @@ void Router::push(const QString &path)
     QWidget *previous = currentPage();
     QWidget *page = build(path);
     _stack.push_back(Entry{path, page});
-    show(page, previous);
+    showPage(page, previous);
     OLOG(lcApp) << QStringLiteral("🧭 [ROUTER] push ") + path;
     Q_EMIT navigated(path);
 }
@@ -83,7 +83,7 @@ void Router::pop()
     }
     Entry top = _stack.back();
     _stack.pop_back();
-    show(currentPage(), top.page);
+    showPage(currentPage(), top.page);
     if (top.page) {
         _layout->removeWidget(top.page);
         top.page->hide();
@@ -120,7 +120,7 @@ Router *Router::of(const QWidget *widget)
     return nullptr;
 }
 
-void Router::show(QWidget *page, QWidget *previous)
+void Router::showPage(QWidget *page, QWidget *previous)
 {
     if (!page) {
         return;

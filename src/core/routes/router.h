@@ -52,7 +52,7 @@ private:
     };
 
     QWidget *build(const QString &path);
-    void show(QWidget *page, QWidget *previous);
+    void showPage(QWidget *page, QWidget *previous);
 
     std::vector<Route> _routes;
     Builder _errorPage;

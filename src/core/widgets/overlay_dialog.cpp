@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QCoro/QCoroSignal>
 
@@ -44,8 +45,13 @@ OverlayDialog *OverlayDialog::open(QWidget *anchor, Options options)
     d->_previousFocus = QApplication::focusWidget();
     d->setFocus(Qt::OtherFocusReason);
     // The caller fills the body after open(): focus its first control once that is done.
-    QMetaObject::invokeMethod(d, [d] { if (!d->_finished) { d->relayout(); d->focusFirst(); } },
-                              Qt::QueuedConnection);
+    // (a zero timer runs after the queued calls that show the widgets added to the body).
+    QTimer::singleShot(0, d, [d] {
+        if (!d->_finished) {
+            d->relayout();
+            d->focusFirst();
+        }
+    });
     return d;
 }
 
@@ -267,9 +273,19 @@ void OverlayDialog::paintEvent(QPaintEvent *)
 
 bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == parentWidget() && event->type() == QEvent::Resize) ||
-        (watched == _bodyHost && event->type() == QEvent::LayoutRequest)) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
         relayout();
+        return false;
+    }
+    if (watched == _bodyHost && event->type() == QEvent::LayoutRequest) {
+        relayout();
+        // Content arrived after open(): give it the focus once it is shown.
+        QTimer::singleShot(0, this, [this] {
+            QWidget *f = QApplication::focusWidget();
+            if (!_finished && (!f || f == this || !isAncestorOf(f))) {
+                focusFirst();
+            }
+        });
         return false;
     }
     if (_finished || topDialog(parentWidget()) != this) {
@@ -279,7 +295,7 @@ bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && w->window() == window() && w != this && !isAncestorOf(w)) {
-            QMetaObject::invokeMethod(this, [this] { focusFirst(); }, Qt::QueuedConnection);
+            QTimer::singleShot(0, this, [this] { focusFirst(); });
         }
     }
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {

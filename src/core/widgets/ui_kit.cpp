@@ -186,7 +186,7 @@ AnimatedSwitcher::AnimatedSwitcher(int durationMs, QWidget *parent)
     _stack->setContentsMargins(0, 0, 0, 0);
 }
 
-QWidget *AnimatedSwitcher::show(const QString &key, const std::function<QWidget *()> &build)
+QWidget *AnimatedSwitcher::display(const QString &key, const std::function<QWidget *()> &build)
 {
     if (_current && key == _key) {
         return _current;

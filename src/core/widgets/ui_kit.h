@@ -105,7 +105,7 @@ class AnimatedSwitcher : public QWidget {
 public:
     explicit AnimatedSwitcher(int durationMs = 300, QWidget *parent = nullptr);
     // Shows the child for `key`, building it with `build` only when the key changes.
-    QWidget *show(const QString &key, const std::function<QWidget *()> &build);
+    QWidget *display(const QString &key, const std::function<QWidget *()> &build);
     [[nodiscard]] const QString &currentKey() const { return _key; }
     [[nodiscard]] QWidget *current() const { return _current; }
     void setDuration(int ms) { _duration = ms; }

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs the whole test suite: the client's tests (CTest,
+# offscreen), the demo backend's own tests, then the client's tests again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Set ORVANTO_SKIP_SANITIZERS=1 to skip the last step.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+export QT_QPA_PLATFORM=offscreen
+
+install_debian_packages
+install_devserver_modules
+install_fonts
+
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+configure_and_build build -DCMAKE_BUILD_TYPE=Debug -DORVANTO_WERROR=$werror
+say "Client tests"
+ctest --test-dir "$ROOT/build" --output-on-failure --parallel 2 --timeout 300
+
+if [ -f "$ROOT/devserver/package.json" ]; then
+  say "Demo backend tests"
+  (cd "$ROOT/devserver" && npm test --silent)
+fi
+
+if [ "${ORVANTO_SKIP_SANITIZERS:-0}" != "1" ]; then
+  configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANTO_WERROR=$werror \
+    -DORVANTO_SANITIZE=ON -DORVANTO_BUILD_BENCH=OFF
+  say "Client tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+  ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$ROOT/build-asan" --output-on-failure --parallel 2 --timeout 600
+fi
+say "All tests passed"

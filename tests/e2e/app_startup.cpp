@@ -1,0 +1,70 @@
+#include "support/fake_backend.h"
+#include "support/widget_helpers.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The real executable: it opens its window, shows the splash and then the home without a single
+// request to the backend; and it refuses to start when its local store cannot be opened.
+class AppStartupTest : public QObject {
+    Q_OBJECT
+
+    static QProcessEnvironment env(const QString &dataDir)
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("ORVANTO_DATA_DIR"), dataDir);
+        return e;
+    }
+
+private Q_SLOTS:
+    void showsSplashThenHomeWithoutNetwork()
+    {
+        FakeBackend server;
+        QTemporaryDir data;
+        QProcess app;
+        app.setProcessEnvironment(env(data.path()));
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        QElapsedTimer clock;
+        clock.start();
+        app.start(QStringLiteral(ORVANTO_APP_BINARY), {"--base-url", server.baseUrl(), "--quit-after", "2600"});
+        QVERIFY(app.waitForStarted());
+        // Keep serving the event loop so the fake backend could answer (it must not be asked).
+        QVERIFY(th::waitUntil([&] { return app.state() == QProcess::NotRunning; }, 15000));
+        const QString out = QString::fromUtf8(app.readAll());
+        QCOMPARE(app.exitCode(), 0);
+        const QRegularExpression firstFrame(QStringLiteral("first frame painted: (\\d+) ms"));
+        const auto m = firstFrame.match(out);
+        QVERIFY2(m.hasMatch(), qPrintable(out));
+        const qsizetype splash = out.indexOf(QStringLiteral("🧭 [ROUTER] go /\n"));
+        const qsizetype home = out.indexOf(QStringLiteral("🧭 [ROUTER] go /dashboard"));
+        QVERIFY2(splash >= 0 && home > splash, qPrintable(out));
+        QVERIFY(QFile::exists(data.filePath(QStringLiteral("orvanto_boxes.sqlite"))));
+        QVERIFY2(server.requests().isEmpty(), "start-up must not call the backend");
+        QCOMPARE(server.webSocketConnectionsAccepted(), 0);
+    }
+
+    void refusesToStartWithoutItsLocalStore()
+    {
+        QTemporaryDir dir;
+        const QString notADir = dir.filePath(QStringLiteral("not-a-folder"));
+        QFile f(notADir);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QProcess app;
+        app.setProcessEnvironment(env(notADir));
+        app.start(QStringLiteral(ORVANTO_APP_BINARY), {"--quit-after", "100"});
+        QVERIFY(app.waitForFinished(15000));
+        QVERIFY(app.exitCode() != 0);
+        const QString err = QString::fromUtf8(app.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("não foi possível abrir o armazenamento local")), qPrintable(err));
+        QVERIFY(!err.contains(QStringLiteral("first frame painted")));
+    }
+};
+
+QTEST_GUILESS_MAIN(AppStartupTest)
+#include "app_startup.moc"

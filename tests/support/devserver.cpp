@@ -1,0 +1,41 @@
+#include "support/devserver.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+
+namespace devserver {
+
+namespace {
+bool post(const QString &path, const QByteArray &body)
+{
+    const QString base = baseUrl();
+    if (base.isEmpty()) {
+        return false;
+    }
+    QNetworkAccessManager nam;
+    QNetworkRequest req{QUrl(base + path)};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(nam.post(req, body));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000)) {
+        return false;
+    }
+    return reply->error() == QNetworkReply::NoError;
+}
+} // namespace
+
+QString baseUrl()
+{
+    QFile f(QStringLiteral(ORVANTO_DEVSERVER_URL_FILE));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+bool reset() { return post(QStringLiteral("/__test__/reset"), QByteArrayLiteral("{}")); }
+
+bool fault(const QByteArray &json) { return post(QStringLiteral("/__test__/fault"), json); }
+
+} // namespace devserver

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The demo backend started by the CTest fixture for end-to-end tests.
+namespace devserver {
+
+// Its base address (read from the fixture's file), or an empty text when it is not running.
+QString baseUrl();
+// Puts it back to its seed data and clears injected faults; answers whether it worked.
+bool reset();
+// Injects a fault (a JSON object such as {"field":"buscarOperadorPorCracha","status":500}).
+bool fault(const QByteArray &json);
+
+} // namespace devserver

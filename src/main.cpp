@@ -52,6 +52,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // numbers read and written with a decimal point
     Theme::apply(app);
 
     StateContainer container({AppConstants::fromEnvironment(args), boxStore.get(), nullptr});

@@ -30,7 +30,8 @@ class InspecaoRepositoryTest : public QObject {
     {
         const QByteArray marker = ",\"variables\":";
         const qsizetype at = r.body.indexOf(marker);
-        return at < 0 ? QByteArray() : r.body.mid(at + marker.size(), r.body.size() - at - marker.size() - 1);
+        return at < 0 ? QByteArray()
+                      : r.body.mid(at + marker.size(), r.body.size() - at - marker.size() - 1);
     }
 
     static const QString &inspecaoSelection()
@@ -46,7 +47,8 @@ class InspecaoRepositoryTest : public QObject {
     static QJsonObject inspecaoAnswer()
     {
         return QJsonObject{
-            {"inspecao", QJsonObject{{"idApInsp", 88}, {"codOp", 26012}, {"codDepto", 20}, {"status", "R"}}},
+            {"inspecao",
+             QJsonObject{{"idApInsp", 88}, {"codOp", 26012}, {"codDepto", 20}, {"status", "R"}}},
             {"cotas", QJsonArray{QJsonObject{{"fkApInspecao", 88}, {"cotaMedida", 10}}}}};
     }
 
@@ -71,11 +73,13 @@ private Q_SLOTS:
             R"({"codOp":26012,"codDepto":20,"qtInspecionada":10,"comprimento":120,"espessuraOperador":"N",)"
             R"("origem":"T","usrGravacao":"SISTEMA","usrNomeGravacao":null,"cotas":[]})";
         const RecordedRequest &req = k.server.requests().first();
-        QCOMPARE(normalized(req.document()),
-                 "mutation ($input: RegistrarInspecaoTecnicaInput!) { registrarInspecaoTecnica(input: $input) { "
-                     + inspecaoSelection() + " } }");
+        QCOMPARE(
+            normalized(req.document()),
+            "mutation ($input: RegistrarInspecaoTecnicaInput!) { registrarInspecaoTecnica(input: $input) { "
+                + inspecaoSelection() + " } }");
         QCOMPARE(variablesText(req), "{\"input\":" + inputJson + "}");
-        QVERIFY(log.contains("📋 [INSPECAO_REPO] Input JSON completo: " + QString::fromUtf8(inputJson)));
+        QVERIFY(
+            log.contains("📋 [INSPECAO_REPO] Input JSON completo: " + QString::fromUtf8(inputJson)));
     }
 
     void buscarInspecoesPorOP()
@@ -90,31 +94,37 @@ private Q_SLOTS:
         QVERIFY(list.at(1).cotas.isEmpty());
         const RecordedRequest &req = k.server.requests().first();
         QCOMPARE(normalized(req.document()),
-                 "query ($codOp: Int!) { buscarInspecoesPorOP(codOp: $codOp) { " + inspecaoSelection() + " } }");
+                 "query ($codOp: Int!) { buscarInspecoesPorOP(codOp: $codOp) { "
+                     + inspecaoSelection() + " } }");
         QCOMPARE(variablesText(req), QByteArray(R"({"codOp":26012})"));
     }
 
     void buscarProdutoPorOP()
     {
         Clients k;
-        k.server.graphqlData("buscarProdutoPorOP",
-                             QJsonObject{{"codigo", "0042"}, {"produto", "Bojo"}, {"prodImagem", QJsonValue::Null}}, 1);
+        k.server.graphqlData(
+            "buscarProdutoPorOP",
+            QJsonObject{{"codigo", "0042"}, {"produto", "Bojo"}, {"prodImagem", QJsonValue::Null}},
+            1);
         th::LogCapture log;
         const auto produto = th::await(k.repo.buscarProdutoPorOP(26012));
         QVERIFY(produto);
         QCOMPARE(produto->codigo, 42);
         const RecordedRequest &req = k.server.requests().first();
-        QCOMPARE(normalized(req.document()),
-                 "query ($codOp: Int!) { buscarProdutoPorOP(codOp: $codOp) { codigo produto prodImagem "
-                 "tempoCiclo tempoCura cotaControlada altura largura espessura molde qtdProdMolde "
-                 "tempInferior tempSuperior tipoMaterial tipoMaterialDesc ciclo cicloDesc cor corDesc "
-                 "tipoSubproduto tipoSubprodutoDesc deposito componentes { produtoComp descricaoProduto "
-                 "quantidade perdaPercentual unidadeMedida siglaUnidade observacao } } }");
+        QCOMPARE(
+            normalized(req.document()),
+            "query ($codOp: Int!) { buscarProdutoPorOP(codOp: $codOp) { codigo produto prodImagem "
+            "tempoCiclo tempoCura cotaControlada altura largura espessura molde qtdProdMolde "
+            "tempInferior tempSuperior tipoMaterial tipoMaterialDesc ciclo cicloDesc cor corDesc "
+            "tipoSubproduto tipoSubprodutoDesc deposito componentes { produtoComp descricaoProduto "
+            "quantidade perdaPercentual unidadeMedida siglaUnidade observacao } } }");
         QCOMPARE(variablesText(req), QByteArray(R"({"codOp":26012})"));
         const QStringList expected{"🔍 [INSPECAO_REPO] Buscando produto por OP: 26012",
                                    "📦 [INSPECAO_REPO] Resposta do GraphQL:",
-                                   "  - Produto encontrado: true", "  - codigo: 0042",
-                                   "  - produto: Bojo", "  - prodImagem: null"};
+                                   "  - Produto encontrado: true",
+                                   "  - codigo: 0042",
+                                   "  - produto: Bojo",
+                                   "  - prodImagem: null"};
         for (const QString &line : expected) {
             QVERIFY2(log.lines().contains(line), qPrintable(line));
         }
@@ -130,10 +140,12 @@ private Q_SLOTS:
     void failuresPassThrough()
     {
         Clients k;
-        k.server.onGraphQL("buscarProdutoPorOP",
-                           ScriptedResponse::graphqlErrors(QJsonArray{QJsonObject{{"message", "boom"}}}));
-        k.server.graphqlData("buscarInspecoesPorOP",
-                             QJsonArray{QJsonObject{{"inspecao", QJsonObject{{"codOp", 1}, {"codDepto", QJsonValue::Null}}}}});
+        k.server.onGraphQL("buscarProdutoPorOP", ScriptedResponse::graphqlErrors(
+                                                     QJsonArray{QJsonObject{{"message", "boom"}}}));
+        k.server.graphqlData(
+            "buscarInspecoesPorOP",
+            QJsonArray{QJsonObject{
+                {"inspecao", QJsonObject{{"codOp", 1}, {"codDepto", QJsonValue::Null}}}}});
         try {
             th::await(k.repo.buscarProdutoPorOP(1));
             QFAIL("no failure");

@@ -27,8 +27,11 @@ class ApontamentoFlowTest : public QObject {
             server.graphqlData("fluxoCiclo", ciclo());
             server.graphqlData("iniciarApontamento", apontamento(0));
             server.graphqlData("registrarProducaoParcial", apontamento(10));
-            server.graphqlData("registrarRefugo", QJsonObject{{"idRefugo", 9}, {"codOp", 26001}, {"codMaq", 302},
-                                                              {"codDefeito", 3}, {"qtDefeito", 3}});
+            server.graphqlData("registrarRefugo", QJsonObject{{"idRefugo", 9},
+                                                              {"codOp", 26001},
+                                                              {"codMaq", 302},
+                                                              {"codDefeito", 3},
+                                                              {"qtDefeito", 3}});
             server.graphqlData("iniciarParada", QJsonObject{{"idParada", 4}, {"codigoMotivo", 2}});
             server.graphqlData("finalizarApontamento", apontamento(40));
             server.graphqlData("apontamentosAtivos", QJsonArray{apontamento(0)});
@@ -41,7 +44,10 @@ class ApontamentoFlowTest : public QObject {
             flow = &ap->apontamentoFlowProvider();
         }
         [[nodiscard]] const ApontamentoFlowState &state() const { return flow->state(); }
-        [[nodiscard]] qsizetype count(const QString &field) const { return server.graphqlRequests(field).size(); }
+        [[nodiscard]] qsizetype count(const QString &field) const
+        {
+            return server.graphqlRequests(field).size();
+        }
 
         // Straight to the logging screen of logging 501 (no request).
         void atLoggingScreen(std::optional<int> qtRefugo = std::nullopt)
@@ -65,23 +71,36 @@ class ApontamentoFlowTest : public QObject {
 
     static QJsonObject apontamento(int produzida)
     {
-        return QJsonObject{{"idApProd", 501}, {"codOp", 26001}, {"codMaq", 302}, {"codDepto", 30},
-                           {"codOperador", 1}, {"qtProduzida", produzida}, {"dtIniProd", "2026-03-02"},
-                           {"hrIniProd", "08:05:00"}, {"status", "A"}};
+        return QJsonObject{{"idApProd", 501},
+                           {"codOp", 26001},
+                           {"codMaq", 302},
+                           {"codDepto", 30},
+                           {"codOperador", 1},
+                           {"qtProduzida", produzida},
+                           {"dtIniProd", "2026-03-02"},
+                           {"hrIniProd", "08:05:00"},
+                           {"status", "A"}};
     }
     static QJsonObject progresso(int refugo)
     {
-        return QJsonObject{{"codOp", 26001}, {"qtdeProduzir", 600}, {"qtdeProduzida", 240},
-                           {"qtdeRestante", 360}, {"percentualConcluido", 40}, {"status", "P"},
-                           {"qtdeRefugo", refugo}};
+        return QJsonObject{
+            {"codOp", 26001},      {"qtdeProduzir", 600},       {"qtdeProduzida", 240},
+            {"qtdeRestante", 360}, {"percentualConcluido", 40}, {"status", "P"},
+            {"qtdeRefugo", refugo}};
     }
     static QJsonObject ciclo()
     {
-        return QJsonObject{{"codCiclo", 2}, {"descCiclo", "Ciclo Moldagem Padrão"},
-                           {"departamentos", QJsonArray{QJsonObject{{"fkDepto", 30}, {"fkCiclo", 2}, {"deptoOrdem", 1},
-                                                                    {"descDepto", "Corte"}}}}};
+        return QJsonObject{
+            {"codCiclo", 2},
+            {"descCiclo", "Ciclo Moldagem Padrão"},
+            {"departamentos",
+             QJsonArray{QJsonObject{
+                 {"fkDepto", 30}, {"fkCiclo", 2}, {"deptoOrdem", 1}, {"descDepto", "Corte"}}}}};
     }
-    static Operador operador() { return Operador{1, "João Batista Ferreira", QString("CR10001"), QString("S")}; }
+    static Operador operador()
+    {
+        return Operador{1, "João Batista Ferreira", QString("CR10001"), QString("S")};
+    }
     static OrdemProducao op()
     {
         OrdemProducao o;
@@ -92,7 +111,10 @@ class ApontamentoFlowTest : public QObject {
     static Departamento departamento() { return Departamento{30, "Corte"}; }
     static Maquina maquina() { return Maquina{302, "CL-01", 30, std::nullopt}; }
 
-    static QJsonObject inputOf(const RecordedRequest &r) { return r.variables().value("input").toObject(); }
+    static QJsonObject inputOf(const RecordedRequest &r)
+    {
+        return r.variables().value("input").toObject();
+    }
 
     static ScriptedResponse boom()
     {
@@ -120,7 +142,8 @@ private Q_SLOTS:
         QCOMPARE(f.state().step, ApontamentoFlowStep::escolhaOperador);
         QCOMPARE(f.state().opSelecionada->codOp, 26001);
         QCOMPARE(f.state().fluxoCiclo->descCiclo, "Ciclo Moldagem Padrão");
-        QCOMPARE(f.server.graphqlRequests("fluxoCiclo").first().variables(), (QJsonObject{{"codOp", 26001}}));
+        QCOMPARE(f.server.graphqlRequests("fluxoCiclo").first().variables(),
+                 (QJsonObject{{"codOp", 26001}}));
 
         f.flow->setDepartamentoMaquina(departamento(), maquina());
         QCOMPARE(f.state().maquinaSelecionada->codMaq, 302);
@@ -129,7 +152,10 @@ private Q_SLOTS:
         QCOMPARE(f.state().step, ApontamentoFlowStep::telaApontamento);
         QCOMPARE(f.state().apontamentoAtivo->idApProd, 501);
         QCOMPARE(inputOf(f.server.graphqlRequests("iniciarApontamento").first()),
-                 (QJsonObject{{"codOp", 26001}, {"codMaq", 302}, {"codDepto", 30}, {"codOperador", 1},
+                 (QJsonObject{{"codOp", 26001},
+                              {"codMaq", 302},
+                              {"codDepto", 30},
+                              {"codOperador", 1},
                               {"usrGravacao", "João Batista Ferreira"}}));
 
         th::await(f.flow->registrarProducaoParcial(10));
@@ -137,7 +163,9 @@ private Q_SLOTS:
         QCOMPARE(f.state().apontamentoAtivo->dtIniProd, "2026-03-02"); // the whole logging
         QVERIFY(!f.state().isLoading);
         QCOMPARE(inputOf(f.server.graphqlRequests("registrarProducaoParcial").first()),
-                 (QJsonObject{{"idApProd", 501}, {"qtProduzida", 10}, {"qtRefugo", 0},
+                 (QJsonObject{{"idApProd", 501},
+                              {"qtProduzida", 10},
+                              {"qtRefugo", 0},
                               {"usrAlteracao", "João Batista Ferreira"}}));
 
         th::await(f.flow->registrarRefugo(3, std::nullopt, 3));
@@ -145,31 +173,45 @@ private Q_SLOTS:
         th::await(f.flow->registrarRefugo(3, QString("borda"), 2));
         QCOMPARE(f.state().apontamentoAtivo->qtRefugo, 5);
         QCOMPARE(inputOf(f.server.graphqlRequests("registrarRefugo").last()),
-                 (QJsonObject{{"idApProd", 501}, {"codOp", 26001}, {"codMaq", 302}, {"codDefeito", 3},
-                              {"qtDefeito", 2}, {"comentario", "borda"}, {"usrGravacao", "João Batista Ferreira"}}));
+                 (QJsonObject{{"idApProd", 501},
+                              {"codOp", 26001},
+                              {"codMaq", 302},
+                              {"codDefeito", 3},
+                              {"qtDefeito", 2},
+                              {"comentario", "borda"},
+                              {"usrGravacao", "João Batista Ferreira"}}));
 
         th::await(f.flow->registrarParada(2));
         QVERIFY(!f.state().error);
         QCOMPARE(f.state().step, ApontamentoFlowStep::telaApontamento);
         QCOMPARE(inputOf(f.server.graphqlRequests("iniciarParada").first()),
-                 (QJsonObject{{"idApProd", 501}, {"codOp", 26001}, {"codMaq", 302}, {"codDepto", 30},
-                              {"codOperador", 1}, {"codigoMotivo", 2}, {"usrGravacao", "João Batista Ferreira"}}));
+                 (QJsonObject{{"idApProd", 501},
+                              {"codOp", 26001},
+                              {"codMaq", 302},
+                              {"codDepto", 30},
+                              {"codOperador", 1},
+                              {"codigoMotivo", 2},
+                              {"usrGravacao", "João Batista Ferreira"}}));
 
         th::await(f.flow->finalizarApontamento(40));
         QCOMPARE(f.state().step, ApontamentoFlowStep::escolhaOP);
         QVERIFY(!f.state().apontamentoAtivo);
         QVERIFY(!f.state().isLoading);
-        QCOMPARE(f.state().operadorSelecionado->codOperador, 1); // operator, OP, choices and cycle stay
+        QCOMPARE(f.state().operadorSelecionado->codOperador,
+                 1); // operator, OP, choices and cycle stay
         QCOMPARE(f.state().opSelecionada->codOp, 26001);
         QCOMPARE(f.state().maquinaSelecionada->codMaq, 302);
         QVERIFY(f.state().fluxoCiclo);
         QCOMPARE(inputOf(f.server.graphqlRequests("finalizarApontamento").first()),
-                 (QJsonObject{{"idApProd", 501}, {"qtProduzida", 40}, {"usrAlteracao", "João Batista Ferreira"}}));
+                 (QJsonObject{{"idApProd", 501},
+                              {"qtProduzida", 40},
+                              {"usrAlteracao", "João Batista Ferreira"}}));
 
         for (const QString &line :
              {QStringLiteral("🟢 [ApontamentoFlow] iniciarApontamento - INÍCIO"),
               QStringLiteral("🟢 [ApontamentoFlow] OP Selecionada: 26001"),
-              QStringLiteral("🟢 [ApontamentoFlow] Operador Selecionado: 1 - João Batista Ferreira"),
+              QStringLiteral(
+                  "🟢 [ApontamentoFlow] Operador Selecionado: 1 - João Batista Ferreira"),
               QStringLiteral("🟢 [ApontamentoFlow] Departamento: 30"),
               QStringLiteral("🟢 [ApontamentoFlow] Máquina: 302"),
               QStringLiteral("🟢 [ApontamentoFlow] Chamando repository.iniciarApontamento com:"),
@@ -198,17 +240,27 @@ private Q_SLOTS:
         const QString nenhum = "Nenhum apontamento ativo";
         for (const char *opName : {"registrarProducaoParcial", "registrarRefugo", "registrarParada",
                                    "finalizarApontamento"}) {
-            QTest::addRow("%s without a logging", opName) << "OP chosen" << opName << nenhum
-                                                          << ApontamentoFlowStep::escolhaOperador;
+            QTest::addRow("%s without a logging", opName)
+                << "OP chosen" << opName << nenhum << ApontamentoFlowStep::escolhaOperador;
         }
-        QTest::newRow("start without OP") << "operator only" << "iniciarApontamento"
-            << "Dados incompletos: OP e Operador são obrigatórios" << ApontamentoFlowStep::escolhaOP;
-        QTest::newRow("start without operator") << "OP without operator" << "iniciarApontamento"
-            << "Dados incompletos: OP e Operador são obrigatórios" << ApontamentoFlowStep::escolhaOperador;
-        QTest::newRow("start without machine") << "OP chosen" << "iniciarApontamento"
-            << "Por favor, selecione o departamento e a máquina" << ApontamentoFlowStep::escolhaOperador;
-        QTest::newRow("operator chosen without machine") << "OP chosen" << "selecionarOperador"
-            << "Por favor, selecione o departamento e a máquina" << ApontamentoFlowStep::escolhaOperador;
+        QTest::newRow("start without OP") << "operator only"
+                                          << "iniciarApontamento"
+                                          << "Dados incompletos: OP e Operador são obrigatórios"
+                                          << ApontamentoFlowStep::escolhaOP;
+        QTest::newRow("start without operator")
+            << "OP without operator"
+            << "iniciarApontamento"
+            << "Dados incompletos: OP e Operador são obrigatórios"
+            << ApontamentoFlowStep::escolhaOperador;
+        QTest::newRow("start without machine") << "OP chosen"
+                                               << "iniciarApontamento"
+                                               << "Por favor, selecione o departamento e a máquina"
+                                               << ApontamentoFlowStep::escolhaOperador;
+        QTest::newRow("operator chosen without machine")
+            << "OP chosen"
+            << "selecionarOperador"
+            << "Por favor, selecione o departamento e a máquina"
+            << ApontamentoFlowStep::escolhaOperador;
     }
 
     void guards()
@@ -257,14 +309,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("logLine");
 
         const QString cause = "GraphQLException: GraphQL Error - boom";
-        QTest::newRow("start") << "iniciarApontamento" << "Erro ao iniciar apontamento: " + cause
+        QTest::newRow("start") << "iniciarApontamento"
+                               << "Erro ao iniciar apontamento: " + cause
                                << "🔴 [ApontamentoFlow] ERRO ao iniciar apontamento: " + cause;
-        QTest::newRow("production") << "registrarProducaoParcial" << "Erro ao registrar produção: " + cause
+        QTest::newRow("production") << "registrarProducaoParcial"
+                                    << "Erro ao registrar produção: " + cause
                                     << "🔴 [ApontamentoFlow] ERRO ao registrar produção: " + cause;
-        QTest::newRow("scrap") << "registrarRefugo" << "Erro ao registrar refugo: " + cause
+        QTest::newRow("scrap") << "registrarRefugo"
+                               << "Erro ao registrar refugo: " + cause
                                << "🔴 [ApontamentoFlow] ERRO ao registrar refugo: " + cause;
-        QTest::newRow("stop") << "iniciarParada" << "Erro ao registrar parada: " + cause << QString();
-        QTest::newRow("close") << "finalizarApontamento" << "Erro ao finalizar apontamento: " + cause << QString();
+        QTest::newRow("stop") << "iniciarParada"
+                              << "Erro ao registrar parada: " + cause << QString();
+        QTest::newRow("close") << "finalizarApontamento"
+                               << "Erro ao finalizar apontamento: " + cause << QString();
     }
 
     void serverFailures()
@@ -283,8 +340,10 @@ private Q_SLOTS:
         } else {
             f.atLoggingScreen(2);
             static const QMap<QString, std::function<QCoro::Task<>(ApontamentoFlowNotifier &)>> ops{
-                {"registrarProducaoParcial", [](auto &fl) { return fl.registrarProducaoParcial(5); }},
-                {"registrarRefugo", [](auto &fl) { return fl.registrarRefugo(3, std::nullopt, 1); }},
+                {"registrarProducaoParcial",
+                 [](auto &fl) { return fl.registrarProducaoParcial(5); }},
+                {"registrarRefugo",
+                 [](auto &fl) { return fl.registrarRefugo(3, std::nullopt, 1); }},
                 {"iniciarParada", [](auto &fl) { return fl.registrarParada(2); }},
                 {"finalizarApontamento", [](auto &fl) { return fl.finalizarApontamento(10); }},
             };
@@ -332,8 +391,9 @@ private Q_SLOTS:
         QVERIFY(!f.state().fluxoCiclo);
         QVERIFY(!f.state().error);
         QVERIFY(!f.state().isLoading);
-        QVERIFY(log.lines().contains("Erro ao buscar fluxo do ciclo: Exception: Erro ao buscar fluxo do ciclo: "
-                                     "GraphQLException: HTTP Error: 500"));
+        QVERIFY(log.lines().contains(
+            "Erro ao buscar fluxo do ciclo: Exception: Erro ao buscar fluxo do ciclo: "
+            "GraphQLException: HTTP Error: 500"));
     }
 
     void voltarEtapa_data()
@@ -343,14 +403,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("keepsOperator");
         QTest::addColumn<bool>("keepsCycle");
 
-        QTest::newRow("identification: nothing") << ApontamentoFlowStep::identificacaoOperador
-                                                 << ApontamentoFlowStep::identificacaoOperador << true << true;
-        QTest::newRow("OP choice -> identification") << ApontamentoFlowStep::escolhaOP
-                                                     << ApontamentoFlowStep::identificacaoOperador << true << true;
-        QTest::newRow("machine choice -> OP choice") << ApontamentoFlowStep::escolhaOperador
-                                                     << ApontamentoFlowStep::escolhaOP << true << true;
-        QTest::newRow("logging screen -> fresh identification") << ApontamentoFlowStep::telaApontamento
-                                                                << ApontamentoFlowStep::identificacaoOperador << false << false;
+        QTest::newRow("identification: nothing")
+            << ApontamentoFlowStep::identificacaoOperador
+            << ApontamentoFlowStep::identificacaoOperador << true << true;
+        QTest::newRow("OP choice -> identification")
+            << ApontamentoFlowStep::escolhaOP << ApontamentoFlowStep::identificacaoOperador << true
+            << true;
+        QTest::newRow("machine choice -> OP choice")
+            << ApontamentoFlowStep::escolhaOperador << ApontamentoFlowStep::escolhaOP << true
+            << true;
+        QTest::newRow("logging screen -> fresh identification")
+            << ApontamentoFlowStep::telaApontamento << ApontamentoFlowStep::identificacaoOperador
+            << false << false;
     }
 
     void voltarEtapa()
@@ -383,7 +447,8 @@ private Q_SLOTS:
         f.flow->voltarEtapa();
         QCOMPARE(f.state().step, to);
         QCOMPARE(f.state().operadorSelecionado.has_value(), keepsOperator);
-        QCOMPARE(f.state().fluxoCiclo.has_value(), keepsCycle && from != ApontamentoFlowStep::telaApontamento);
+        QCOMPARE(f.state().fluxoCiclo.has_value(),
+                 keepsCycle && from != ApontamentoFlowStep::telaApontamento);
         QVERIFY(!f.state().isLoading);
         QVERIFY(!f.state().apontamentoAtivo);
         if (from == to) {
@@ -431,13 +496,14 @@ private Q_SLOTS:
         // The operator's running loggings reload, keeping the list shown meanwhile.
         QVERIFY(f.ap->apontamentosAtivosProvider(1).peek().isRefreshing());
         QTRY_COMPARE(f.count("apontamentosAtivos"), 2);
-        for (const QString &line : {QStringLiteral("🟢 [RESTAURAR] Iniciando restauração"),
-                                    QStringLiteral("🟢 [RESTAURAR] OP: 26001"),
-                                    QStringLiteral("🟢 [RESTAURAR] Apontamento ID: 501"),
-                                    QStringLiteral("🟢 [RESTAURAR] Qtd Produzida: 20"),
-                                    QStringLiteral("🟢 [RESTAURAR] dtIniProd: 2026-03-02"),
-                                    QStringLiteral("🟢 [RESTAURAR] hrIniProd: 08:05:00"),
-                                    QStringLiteral("✅ [RESTAURAR] Estado atualizado - apontamentoAtivo.idApProd: 501")}) {
+        for (const QString &line :
+             {QStringLiteral("🟢 [RESTAURAR] Iniciando restauração"),
+              QStringLiteral("🟢 [RESTAURAR] OP: 26001"),
+              QStringLiteral("🟢 [RESTAURAR] Apontamento ID: 501"),
+              QStringLiteral("🟢 [RESTAURAR] Qtd Produzida: 20"),
+              QStringLiteral("🟢 [RESTAURAR] dtIniProd: 2026-03-02"),
+              QStringLiteral("🟢 [RESTAURAR] hrIniProd: 08:05:00"),
+              QStringLiteral("✅ [RESTAURAR] Estado atualizado - apontamentoAtivo.idApProd: 501")}) {
             QVERIFY2(log.lines().contains(line), qPrintable(line));
         }
     }
@@ -459,14 +525,17 @@ private Q_SLOTS:
         auto w1 = historico.watch(&screen, [] {});
         auto w2 = progressoOp.watch(&screen, [&] {
             const auto &v = progressoOp.peek();
-            progressSeen << (v.hasData() ? QString::number(v.value().qtdeRefugo) : v.isLoading() ? "loading" : "error");
+            progressSeen << (v.hasData()     ? QString::number(v.value().qtdeRefugo)
+                             : v.isLoading() ? "loading"
+                                             : "error");
         });
         auto w3 = outroProgresso.watch(&screen, [] {});
         auto w4 = ativos.watch(&screen, [] {});
         auto w5 = horas.watch(&screen, [] {});
         auto w6 = refugos.watch(&screen, [] {});
-        QTRY_VERIFY(historico.peek().hasData() && progressoOp.peek().hasData() && outroProgresso.peek().hasData()
-                    && ativos.peek().hasData() && horas.peek().hasData() && refugos.peek().hasData());
+        QTRY_VERIFY(historico.peek().hasData() && progressoOp.peek().hasData()
+                    && outroProgresso.peek().hasData() && ativos.peek().hasData()
+                    && horas.peek().hasData() && refugos.peek().hasData());
         QCOMPARE(f.count("progressoOP"), 2);
 
         // No logging before, none after: nothing reloads.
@@ -485,7 +554,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f.count("apontamentosPorOP"), 2);
         QTRY_COMPARE(f.count("progressoOP"), 4);
         QTRY_COMPARE(f.count("apontamentosAtivos"), 2);
-        QTRY_VERIFY(historico.peek().hasData() && progressoOp.peek().hasData() && outroProgresso.peek().hasData());
+        QTRY_VERIFY(historico.peek().hasData() && progressoOp.peek().hasData()
+                    && outroProgresso.peek().hasData());
 
         // Production: hours since inspection reload keeping their value; history resets.
         th::await(f.flow->registrarProducaoParcial(10));
@@ -548,8 +618,11 @@ private Q_SLOTS:
         auto closing = f.flow->finalizarApontamento(30);
         ApontamentoProducao outro = ApontamentoProducao::fromJson(apontamento(5));
         outro.idApProd = 777;
-        f.flow->restaurarApontamentoAtivo(
-            {.apontamento = outro, .departamento = departamento(), .maquina = maquina(), .op = op(), .operador = operador()});
+        f.flow->restaurarApontamentoAtivo({.apontamento = outro,
+                                           .departamento = departamento(),
+                                           .maquina = maquina(),
+                                           .op = op(),
+                                           .operador = operador()});
         th::await(std::move(closing));
         QCOMPARE(f.state().step, ApontamentoFlowStep::telaApontamento);
         QCOMPARE(f.state().apontamentoAtivo->idApProd, 777);

@@ -16,9 +16,10 @@ class ApontamentoProvidersTest : public QObject {
 
     static QJsonObject progresso(int refugo)
     {
-        return QJsonObject{{"codOp", 26001}, {"qtdeProduzir", 600}, {"qtdeProduzida", 240},
-                           {"qtdeRestante", 360}, {"percentualConcluido", 40}, {"status", "P"},
-                           {"qtdeRefugo", refugo}};
+        return QJsonObject{
+            {"codOp", 26001},      {"qtdeProduzir", 600},       {"qtdeProduzida", 240},
+            {"qtdeRestante", 360}, {"percentualConcluido", 40}, {"status", "P"},
+            {"qtdeRefugo", refugo}};
     }
 
     static QJsonObject operador(int cod)
@@ -35,27 +36,42 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("variables");
 
         const QJsonArray none;
-        QTest::newRow("apontamentosAtivosProvider") << "apontamentosAtivos" << QJsonValue(none) << QByteArray(R"({"codOperador":1})");
-        QTest::newRow("opsDisponiveisProvider") << "opsDisponiveis" << QJsonValue(none) << QByteArray(R"({"limit":50})");
-        QTest::newRow("opsFilhasProvider") << "buscarOPsFilhas" << QJsonValue(none) << QByteArray(R"({"codOpPai":26001})");
-        QTest::newRow("buscarOperadorPorQrCodeProvider") << "buscarOperadorPorCracha" << QJsonValue(operador(1))
-                                                         << QByteArray(R"({"codCracha":"CR1"})");
-        QTest::newRow("apontamentosPorOPProvider") << "apontamentosPorOP" << QJsonValue(none) << QByteArray(R"({"codOp":26001})");
-        QTest::newRow("progressoOPProvider") << "progressoOP" << QJsonValue(progresso(0)) << QByteArray(R"({"codOp":26001})");
-        QTest::newRow("refugosPorOPProvider") << "refugosPorOP" << QJsonValue(none) << QByteArray(R"({"codOp":26001})");
-        QTest::newRow("maquinasProvider") << "maquinas" << QJsonValue(none) << QByteArray(R"({"codDepto":30})");
-        QTest::newRow("maquinasPorProdutoOPProvider") << "maquinasPorProdutoOP" << QJsonValue(none)
-                                                      << QByteArray(R"({"codOp":26001,"codDepto":30})");
-        QTest::newRow("departamentosProvider") << "departamentos" << QJsonValue(none) << QByteArray();
+        QTest::newRow("apontamentosAtivosProvider")
+            << "apontamentosAtivos" << QJsonValue(none) << QByteArray(R"({"codOperador":1})");
+        QTest::newRow("opsDisponiveisProvider")
+            << "opsDisponiveis" << QJsonValue(none) << QByteArray(R"({"limit":50})");
+        QTest::newRow("opsFilhasProvider")
+            << "buscarOPsFilhas" << QJsonValue(none) << QByteArray(R"({"codOpPai":26001})");
+        QTest::newRow("buscarOperadorPorQrCodeProvider")
+            << "buscarOperadorPorCracha" << QJsonValue(operador(1))
+            << QByteArray(R"({"codCracha":"CR1"})");
+        QTest::newRow("apontamentosPorOPProvider")
+            << "apontamentosPorOP" << QJsonValue(none) << QByteArray(R"({"codOp":26001})");
+        QTest::newRow("progressoOPProvider")
+            << "progressoOP" << QJsonValue(progresso(0)) << QByteArray(R"({"codOp":26001})");
+        QTest::newRow("refugosPorOPProvider")
+            << "refugosPorOP" << QJsonValue(none) << QByteArray(R"({"codOp":26001})");
+        QTest::newRow("maquinasProvider")
+            << "maquinas" << QJsonValue(none) << QByteArray(R"({"codDepto":30})");
+        QTest::newRow("maquinasPorProdutoOPProvider")
+            << "maquinasPorProdutoOP" << QJsonValue(none)
+            << QByteArray(R"({"codOp":26001,"codDepto":30})");
+        QTest::newRow("departamentosProvider")
+            << "departamentos" << QJsonValue(none) << QByteArray();
         QTest::newRow("defeitosProvider") << "defeitos" << QJsonValue(none) << QByteArray();
-        QTest::newRow("motivosParadaProvider") << "motivosParada" << QJsonValue(none) << QByteArray();
-        QTest::newRow("progressoDepartamentosProvider") << "progressoDepartamentos" << QJsonValue(none)
-                                                        << QByteArray(R"({"codOp":26001})");
-        QTest::newRow("horasDesdeInspecaoProvider") << "horasDesdeInspecao" << QJsonValue(2.5) << QByteArray(R"({"codOp":26001})");
-        QTest::newRow("configInspecaoProvider") << "configInspecao" << QJsonValue(QJsonValue::Null) << QByteArray();
-        QTest::newRow("inspecoesPorOPProvider") << "buscarInspecoesPorOP" << QJsonValue(none) << QByteArray(R"({"codOp":26001})");
-        QTest::newRow("produtoPorOPProvider") << "buscarProdutoPorOP" << QJsonValue(QJsonValue::Null)
-                                              << QByteArray(R"({"codOp":26001})");
+        QTest::newRow("motivosParadaProvider")
+            << "motivosParada" << QJsonValue(none) << QByteArray();
+        QTest::newRow("progressoDepartamentosProvider")
+            << "progressoDepartamentos" << QJsonValue(none) << QByteArray(R"({"codOp":26001})");
+        QTest::newRow("horasDesdeInspecaoProvider")
+            << "horasDesdeInspecao" << QJsonValue(2.5) << QByteArray(R"({"codOp":26001})");
+        QTest::newRow("configInspecaoProvider")
+            << "configInspecao" << QJsonValue(QJsonValue::Null) << QByteArray();
+        QTest::newRow("inspecoesPorOPProvider")
+            << "buscarInspecoesPorOP" << QJsonValue(none) << QByteArray(R"({"codOp":26001})");
+        QTest::newRow("produtoPorOPProvider")
+            << "buscarProdutoPorOP" << QJsonValue(QJsonValue::Null)
+            << QByteArray(R"({"codOp":26001})");
     }
 
     void sourcesLoadThroughTheirOperation()
@@ -63,33 +79,57 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QJsonValue, answer);
         QFETCH(QByteArray, variables);
-        static const QMap<QString, std::function<void(ApontamentoProviders &, InspecaoProviders &)>> loads{
-            {"apontamentosAtivosProvider", [](auto &a, auto &) { th::await(a.apontamentosAtivosProvider(1).future()); }},
-            {"opsDisponiveisProvider", [](auto &a, auto &) { th::await(a.opsDisponiveisProvider(std::nullopt).future()); }},
-            {"opsFilhasProvider", [](auto &a, auto &) { th::await(a.opsFilhasProvider(26001).future()); }},
-            {"buscarOperadorPorQrCodeProvider", [](auto &a, auto &) {
-                 QCOMPARE(th::await(a.buscarOperadorPorQrCodeProvider("CR1").future())->codOperador, 1);
-             }},
-            {"apontamentosPorOPProvider", [](auto &a, auto &) { th::await(a.apontamentosPorOPProvider(26001).future()); }},
-            {"progressoOPProvider", [](auto &a, auto &) { th::await(a.progressoOPProvider(26001).future()); }},
-            {"refugosPorOPProvider", [](auto &a, auto &) { th::await(a.refugosPorOPProvider(26001).future()); }},
-            {"maquinasProvider", [](auto &a, auto &) { th::await(a.maquinasProvider(30).future()); }},
-            {"maquinasPorProdutoOPProvider", [](auto &a, auto &) {
-                 th::await(a.maquinasPorProdutoOPProvider(26001, 30).future());
-             }},
-            {"departamentosProvider", [](auto &a, auto &) { th::await(a.departamentosProvider().future()); }},
-            {"defeitosProvider", [](auto &a, auto &) { th::await(a.defeitosProvider().future()); }},
-            {"motivosParadaProvider", [](auto &a, auto &) { th::await(a.motivosParadaProvider().future()); }},
-            {"progressoDepartamentosProvider", [](auto &a, auto &) {
-                 th::await(a.progressoDepartamentosProvider(26001).future());
-             }},
-            {"horasDesdeInspecaoProvider", [](auto &a, auto &) {
-                 QCOMPARE(th::await(a.horasDesdeInspecaoProvider(26001).future()), 2.5);
-             }},
-            {"configInspecaoProvider", [](auto &a, auto &) { QVERIFY(!th::await(a.configInspecaoProvider().future())); }},
-            {"inspecoesPorOPProvider", [](auto &, auto &i) { th::await(i.inspecoesPorOPProvider(26001).future()); }},
-            {"produtoPorOPProvider", [](auto &, auto &i) { QVERIFY(!th::await(i.produtoPorOPProvider(26001).future())); }},
-        };
+        static const QMap<QString, std::function<void(ApontamentoProviders &, InspecaoProviders &)>>
+            loads{
+                {"apontamentosAtivosProvider",
+                 [](auto &a, auto &) { th::await(a.apontamentosAtivosProvider(1).future()); }},
+                {"opsDisponiveisProvider",
+                 [](auto &a, auto &) {
+                     th::await(a.opsDisponiveisProvider(std::nullopt).future());
+                 }},
+                {"opsFilhasProvider",
+                 [](auto &a, auto &) { th::await(a.opsFilhasProvider(26001).future()); }},
+                {"buscarOperadorPorQrCodeProvider",
+                 [](auto &a, auto &) {
+                     QCOMPARE(
+                         th::await(a.buscarOperadorPorQrCodeProvider("CR1").future())->codOperador,
+                         1);
+                 }},
+                {"apontamentosPorOPProvider",
+                 [](auto &a, auto &) { th::await(a.apontamentosPorOPProvider(26001).future()); }},
+                {"progressoOPProvider",
+                 [](auto &a, auto &) { th::await(a.progressoOPProvider(26001).future()); }},
+                {"refugosPorOPProvider",
+                 [](auto &a, auto &) { th::await(a.refugosPorOPProvider(26001).future()); }},
+                {"maquinasProvider",
+                 [](auto &a, auto &) { th::await(a.maquinasProvider(30).future()); }},
+                {"maquinasPorProdutoOPProvider",
+                 [](auto &a, auto &) {
+                     th::await(a.maquinasPorProdutoOPProvider(26001, 30).future());
+                 }},
+                {"departamentosProvider",
+                 [](auto &a, auto &) { th::await(a.departamentosProvider().future()); }},
+                {"defeitosProvider",
+                 [](auto &a, auto &) { th::await(a.defeitosProvider().future()); }},
+                {"motivosParadaProvider",
+                 [](auto &a, auto &) { th::await(a.motivosParadaProvider().future()); }},
+                {"progressoDepartamentosProvider",
+                 [](auto &a, auto &) {
+                     th::await(a.progressoDepartamentosProvider(26001).future());
+                 }},
+                {"horasDesdeInspecaoProvider",
+                 [](auto &a, auto &) {
+                     QCOMPARE(th::await(a.horasDesdeInspecaoProvider(26001).future()), 2.5);
+                 }},
+                {"configInspecaoProvider",
+                 [](auto &a, auto &) { QVERIFY(!th::await(a.configInspecaoProvider().future())); }},
+                {"inspecoesPorOPProvider",
+                 [](auto &, auto &i) { th::await(i.inspecoesPorOPProvider(26001).future()); }},
+                {"produtoPorOPProvider",
+                 [](auto &, auto &i) {
+                     QVERIFY(!th::await(i.produtoPorOPProvider(26001).future()));
+                 }},
+            };
 
         FakeBackend server;
         server.graphqlData(field, answer);
@@ -111,7 +151,8 @@ private Q_SLOTS:
     void oneLoadPerKeyForAllWatchers()
     {
         FakeBackend server;
-        server.graphqlData("opsDisponiveis", QJsonArray{QJsonObject{{"codOp", 1}, {"status", "A"}}});
+        server.graphqlData("opsDisponiveis",
+                           QJsonArray{QJsonObject{{"codOp", 1}, {"status", "A"}}});
         server.graphqlData("buscarOPsFilhas", QJsonArray{});
         TestEnv env(server.baseUrl());
         auto &ap = env.container().get<ApontamentoProviders>();
@@ -121,7 +162,8 @@ private Q_SLOTS:
         auto w2 = ap.opsDisponiveisProvider(std::nullopt).watch(&screenB, [] {});
         QTRY_VERIFY(ap.opsDisponiveisProvider(std::nullopt).peek().hasData());
         QCOMPARE(server.graphqlRequests("opsDisponiveis").size(), 1);
-        QCOMPARE(&ap.opsDisponiveisProvider(std::nullopt), &ap.opsDisponiveisProvider(std::optional<int>()));
+        QCOMPARE(&ap.opsDisponiveisProvider(std::nullopt),
+                 &ap.opsDisponiveisProvider(std::optional<int>()));
         QVERIFY(&ap.opsDisponiveisProvider(std::nullopt) != &ap.opsDisponiveisProvider(0));
 
         th::await(ap.opsFilhasProvider(1234).future());
@@ -133,7 +175,8 @@ private Q_SLOTS:
         server.onGraphQL("departamentos", ScriptedResponse::json(QJsonObject{}, 500));
         auto w3 = ap.departamentosProvider().watch(&screenA, [] {});
         QTRY_VERIFY(ap.departamentosProvider().peek().hasError());
-        QCOMPARE(ap.departamentosProvider().peek().errorText(), "GraphQLException: HTTP Error: 500");
+        QCOMPARE(ap.departamentosProvider().peek().errorText(),
+                 "GraphQLException: HTTP Error: 500");
         QTest::qWait(50);
         QCOMPARE(server.graphqlRequests("departamentos").size(), 1);
     }
@@ -154,11 +197,14 @@ private Q_SLOTS:
         QCOMPARE(server.graphqlRequests("progressoOP").size(), 1);
 
         // While loading nothing changes; the loaded value is then the server's.
-        server.onGraphQL("progressoOP", [](const RecordedRequest &) {
-            auto r = ScriptedResponse::graphqlData("progressoOP", progresso(9));
-            r.delayMs = 100;
-            return r;
-        }, 1);
+        server.onGraphQL(
+            "progressoOP",
+            [](const RecordedRequest &) {
+                auto r = ScriptedResponse::graphqlData("progressoOP", progresso(9));
+                r.delayMs = 100;
+                return r;
+            },
+            1);
         p.reset();
         QObject screen;
         auto w = p.watch(&screen, [] {});
@@ -200,8 +246,9 @@ private Q_SLOTS:
         server.onGraphQL("buscarOperadorPorCracha", ScriptedResponse::json(QJsonObject{}, 502), 1);
         QVERIFY(!lookup("CR2")); // the caller still gets "absent", never an error
         QCOMPARE(server.graphqlRequests("buscarOperadorPorCracha").size(), 3);
-        server.onGraphQL("buscarOperadorPorCracha",
-                         ScriptedResponse::graphqlErrors(QJsonArray{QJsonObject{{"message", "down"}}}), 1);
+        server.onGraphQL(
+            "buscarOperadorPorCracha",
+            ScriptedResponse::graphqlErrors(QJsonArray{QJsonObject{{"message", "down"}}}), 1);
         QVERIFY(!lookup("CR2")); // asked again, failed again
         QCOMPARE(server.graphqlRequests("buscarOperadorPorCracha").size(), 4);
         server.graphqlData("buscarOperadorPorCracha", operador(2), 1);
@@ -230,8 +277,9 @@ private Q_SLOTS:
     void maquinasPorProdutoOPDoesNotGrow()
     {
         FakeBackend server;
-        server.graphqlData("maquinasPorProdutoOP",
-                           QJsonArray{QJsonObject{{"codMaq", 302}, {"descMaq", "CL-01"}, {"codDepto", 30}}});
+        server.graphqlData(
+            "maquinasPorProdutoOP",
+            QJsonArray{QJsonObject{{"codMaq", 302}, {"descMaq", "CL-01"}, {"codDepto", 30}}});
         TestEnv env(server.baseUrl());
         auto &ap = env.container().get<ApontamentoProviders>();
         QList<QPointer<DataSourceBase>> used;
@@ -266,14 +314,15 @@ private Q_SLOTS:
         QVERIFY(log.lines().contains("🔎 [PROVIDER] produtoPorOPProvider chamado com codOp: 0"));
         QVERIFY(log.lines().contains("⚠️ [PROVIDER] codOp é 0, retornando null"));
 
-        server.graphqlData("buscarProdutoPorOP", QJsonObject{{"codigo", "0042"}, {"produto", "Bojo"}});
+        server.graphqlData("buscarProdutoPorOP",
+                           QJsonObject{{"codigo", "0042"}, {"produto", "Bojo"}});
         log.clear();
         QCOMPARE(th::await(insp.produtoPorOPProvider(26012).future())->codigo, 42);
         th::await(insp.produtoPorOPProvider(26012).future());
         QCOMPARE(server.requests().size(), 1);
-        for (const QString &line : {QStringLiteral("✅ [PROVIDER] Produto retornado:"),
-                                    QStringLiteral("  - codigo: 42"), QStringLiteral("  - produto: Bojo"),
-                                    QStringLiteral("  - prodImagem: null")}) {
+        for (const QString &line :
+             {QStringLiteral("✅ [PROVIDER] Produto retornado:"), QStringLiteral("  - codigo: 42"),
+              QStringLiteral("  - produto: Bojo"), QStringLiteral("  - prodImagem: null")}) {
             QVERIFY2(log.lines().contains(line), qPrintable(line));
         }
     }
@@ -283,7 +332,8 @@ private Q_SLOTS:
         FakeBackend server;
         TestEnv env(server.baseUrl());
         auto &ap = env.container().get<ApontamentoProviders>();
-        QVERIFY(ap.preferencesProvider().peek().isLoading()); // nothing opened before it is asked for
+        QVERIFY(
+            ap.preferencesProvider().peek().isLoading()); // nothing opened before it is asked for
         ApontamentoFlowNotifier &flow = ap.apontamentoFlowProvider(); // opens the store
         QVERIFY(ap.preferencesProvider().peek().hasData());
         QCOMPARE(&flow, &ap.apontamentoFlowProvider());

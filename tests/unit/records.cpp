@@ -42,7 +42,8 @@ class RecordsTest : public QObject {
             {"RefugoCompleto", {reader<RefugoCompleto>(), {"refugo", "defeito"}}},
             {"ApontamentoAtivo",
              {reader<ApontamentoAtivo>(),
-              {"idApProd", "nomeOperador", "nomeMaquina", "qtProduzidaNestaSessao", "inicioSessao"}}},
+              {"idApProd", "nomeOperador", "nomeMaquina", "qtProduzidaNestaSessao",
+               "inicioSessao"}}},
             {"ProgressoOP",
              {reader<ProgressoOP>(),
               {"codOp", "qtdeProduzir", "qtdeProduzida", "qtdeRestante", "percentualConcluido",
@@ -84,7 +85,7 @@ class RecordsTest : public QObject {
     {
         if (v.isDouble()) {
             return v.toDouble() == qRound64(v.toDouble()) ? QJsonValue(QStringLiteral("7"))
-                                                            : QJsonValue(true);
+                                                          : QJsonValue(true);
         }
         if (v.isString()) {
             return QJsonValue(1);
@@ -129,15 +130,19 @@ private Q_SLOTS:
                 null.insert(m, QJsonValue::Null);
                 QJsonObject mistyped = valid;
                 mistyped.insert(m, otherType(valid.value(m)));
-                QTest::addRow("%s.%s missing", qPrintable(record), qPrintable(m)) << record << missing << m;
-                QTest::addRow("%s.%s null", qPrintable(record), qPrintable(m)) << record << null << m;
-                QTest::addRow("%s.%s mistyped", qPrintable(record), qPrintable(m)) << record << mistyped << m;
+                QTest::addRow("%s.%s missing", qPrintable(record), qPrintable(m))
+                    << record << missing << m;
+                QTest::addRow("%s.%s null", qPrintable(record), qPrintable(m))
+                    << record << null << m;
+                QTest::addRow("%s.%s mistyped", qPrintable(record), qPrintable(m))
+                    << record << mistyped << m;
             }
         }
 
         QJsonObject ap = example("ApontamentoProducao");
         ap.insert("qtProduzida", 2.5);
-        QTest::newRow("integer member with a decimal") << "ApontamentoProducao" << ap << "qtProduzida";
+        QTest::newRow("integer member with a decimal")
+            << "ApontamentoProducao" << ap << "qtProduzida";
         QJsonObject op = example("Operador");
         op.insert("ativo", 1);
         QTest::newRow("optional member mistyped") << "Operador" << op << "ativo";
@@ -148,10 +153,12 @@ private Q_SLOTS:
         QJsonObject ativo = progresso.value("apontamentosAtivos").toArray().first().toObject();
         ativo.insert("nomeMaquina", QJsonValue::Null);
         progresso.insert("apontamentosAtivos", QJsonArray{ativo});
-        QTest::newRow("running logging without machine name") << "ProgressoOP" << progresso << "nomeMaquina";
+        QTest::newRow("running logging without machine name")
+            << "ProgressoOP" << progresso << "nomeMaquina";
         QJsonObject completa = example("InspecaoTecnicaCompleta");
         completa.insert("inspecao", QJsonObject{{"codOp", 1}, {"codDepto", QJsonValue::Null}});
-        QTest::newRow("inspection with null department") << "InspecaoTecnicaCompleta" << completa << "codDepto";
+        QTest::newRow("inspection with null department")
+            << "InspecaoTecnicaCompleta" << completa << "codDepto";
         QJsonObject produto = example("ProdutoInspecao");
         produto.insert("componentes", QJsonArray{QJsonObject{{"produtoComp", "1"}}});
         QTest::newRow("BOM line without quantity") << "ProdutoInspecao" << produto << "quantidade";
@@ -170,11 +177,13 @@ private Q_SLOTS:
 
     void readValues()
     {
-        const ApontamentoProducao ap = ApontamentoProducao::fromJson(example("ApontamentoProducao"));
+        const ApontamentoProducao ap =
+            ApontamentoProducao::fromJson(example("ApontamentoProducao"));
         QCOMPARE(ap.idApProd, 501);
         QCOMPARE(ap.hrIniProd, QStringLiteral("08:05:00"));
         QVERIFY(!ap.dtFimProd); // null reads as absent
-        QCOMPARE(ApontamentoProducao::fromJson(parse(R"({"codOp":1,"codMaq":2,"codDepto":3,"codOperador":4})"))
+        QCOMPARE(ApontamentoProducao::fromJson(
+                     parse(R"({"codOp":1,"codMaq":2,"codDepto":3,"codOperador":4})"))
                      .idApProd,
                  std::nullopt);
 
@@ -212,15 +221,19 @@ private Q_SLOTS:
         QVERIFY(!d.isFinal);
         QCOMPARE(d.qtdeMaxima, 600);
 
-        const InspecaoTecnicaCompleta semCotas = InspecaoTecnicaCompleta::fromJson(
-            parse(R"({"inspecao":{"codOp":1,"codDepto":2}})"));
+        const InspecaoTecnicaCompleta semCotas =
+            InspecaoTecnicaCompleta::fromJson(parse(R"({"inspecao":{"codOp":1,"codDepto":2}})"));
         QVERIFY(semCotas.cotas.isEmpty());
-        QVERIFY(InspecaoTecnicaCompleta::fromJson(parse(R"({"inspecao":{"codOp":1,"codDepto":2},"cotas":null})"))
+        QVERIFY(InspecaoTecnicaCompleta::fromJson(
+                    parse(R"({"inspecao":{"codOp":1,"codDepto":2},"cotas":null})"))
                     .cotas.isEmpty());
         QCOMPARE(InspecaoTecnica::fromJson(example("InspecaoTecnica")).largura, 80.0);
 
         QVERIFY(!ProdutoInspecao::fromJson(parse(R"({"codigo":5})")).componentes);
-        QCOMPARE(ProdutoInspecao::fromJson(example("ProdutoInspecao")).componentes->first().unidadeMedida, 1);
+        QCOMPARE(ProdutoInspecao::fromJson(example("ProdutoInspecao"))
+                     .componentes->first()
+                     .unidadeMedida,
+                 1);
     }
 
     void estaAtivo_data()
@@ -279,7 +292,8 @@ private Q_SLOTS:
 
     void copyWithReplacesOnlyItsField()
     {
-        const ApontamentoProducao ap = ApontamentoProducao::fromJson(example("ApontamentoProducao"));
+        const ApontamentoProducao ap =
+            ApontamentoProducao::fromJson(example("ApontamentoProducao"));
         const ApontamentoProducao more = ap.copyWith(9);
         QCOMPARE(more.qtRefugo, 9);
         QCOMPARE(more.qtProduzida, ap.qtProduzida);
@@ -300,9 +314,10 @@ private Q_SLOTS:
 
         QTest::newRow("CicloFluxo with its steps")
             << CicloFluxo::fromJson(example("CicloFluxo")).toJson().toJson()
-            << QByteArray(R"({"codCiclo":2,"descCiclo":"Ciclo Moldagem Padrão","departamentos":[)"
-                          R"({"fkDepto":20,"fkCiclo":2,"deptoOrdem":1,"deptoObrigatorio":"S",)"
-                          R"("deptoLiberacao":"N","deptoFechaSubop":null,"descDepto":"Moldagem"}]})");
+            << QByteArray(
+                   R"({"codCiclo":2,"descCiclo":"Ciclo Moldagem Padrão","departamentos":[)"
+                   R"({"fkDepto":20,"fkCiclo":2,"deptoOrdem":1,"deptoObrigatorio":"S",)"
+                   R"("deptoLiberacao":"N","deptoFechaSubop":null,"descDepto":"Moldagem"}]})");
         QTest::newRow("ProgressoDepto")
             << ProgressoDepto::fromJson(example("ProgressoDepto")).toJson().toJson()
             << QByteArray(R"({"codDepto":20,"descDepto":"Moldagem","ordem":1,"qtdeProduzida":100,)"
@@ -312,7 +327,8 @@ private Q_SLOTS:
             << QByteArray(R"({"intIdconf":1,"cotasIntervalo":null})");
         QTest::newRow("InspecaoCota, absent members as null")
             << InspecaoCota::fromJson(example("InspecaoCota")).toJson().toJson()
-            << QByteArray(R"({"tipoCota":"L","descricao":null,"controlada":null,"cotaMedida":10.5,"cotaConferida":"c"})");
+            << QByteArray(
+                   R"({"tipoCota":"L","descricao":null,"controlada":null,"cotaMedida":10.5,"cotaConferida":"c"})");
 
         RegistrarInspecaoTecnicaInput semMedidas;
         semMedidas.codOp = 26012;

@@ -181,7 +181,8 @@ QCoro::Task<> ApontamentoFlowNotifier::iniciarApontamento()
     }
     const Departamento departamento = *_state.departamentoSelecionado;
     const Maquina maquina = *_state.maquinaSelecionada;
-    log(QStringLiteral("🟢 [ApontamentoFlow] Departamento: ") + QString::number(departamento.codDepto));
+    log(QStringLiteral("🟢 [ApontamentoFlow] Departamento: ")
+        + QString::number(departamento.codDepto));
     log(QStringLiteral("🟢 [ApontamentoFlow] Máquina: ") + QString::number(maquina.codMaq));
     _update({.isLoading = true});
 
@@ -208,7 +209,8 @@ QCoro::Task<> ApontamentoFlowNotifier::iniciarApontamento()
         const QString erro = errorText(falha);
         log(QStringLiteral("🔴 [ApontamentoFlow] ERRO ao iniciar apontamento: ") + erro);
         log(QStringLiteral("🔴 [ApontamentoFlow] StackTrace: ") + tipoDaFalha(falha));
-        _update({.isLoading = false, .error = QString(QStringLiteral("Erro ao iniciar apontamento: ") + erro)});
+        _update({.isLoading = false,
+                 .error = QString(QStringLiteral("Erro ao iniciar apontamento: ") + erro)});
         co_return;
     }
     log(QStringLiteral("✅ [ApontamentoFlow] Apontamento criado com sucesso: ")
@@ -266,7 +268,8 @@ QCoro::Task<> ApontamentoFlowNotifier::registrarProducaoParcial(int quantidade)
         const QString erro = errorText(falha);
         log(QStringLiteral("🔴 [ApontamentoFlow] ERRO ao registrar produção: ") + erro);
         log(QStringLiteral("🔴 [ApontamentoFlow] StackTrace: ") + tipoDaFalha(falha));
-        _update({.isLoading = false, .error = QString(QStringLiteral("Erro ao registrar produção: ") + erro)});
+        _update({.isLoading = false,
+                 .error = QString(QStringLiteral("Erro ao registrar produção: ") + erro)});
         co_return;
     }
     log(QStringLiteral("✅ [ApontamentoFlow] Produção registrada! Quantidade total agora: ")
@@ -312,7 +315,8 @@ QCoro::Task<> ApontamentoFlowNotifier::registrarRefugo(int codDefeito,
         const QString erro = errorText(falha);
         log(QStringLiteral("🔴 [ApontamentoFlow] ERRO ao registrar refugo: ") + erro);
         log(QStringLiteral("🔴 [ApontamentoFlow] StackTrace: ") + tipoDaFalha(falha));
-        _update({.isLoading = false, .error = QString(QStringLiteral("Erro ao registrar refugo: ") + erro)});
+        _update({.isLoading = false,
+                 .error = QString(QStringLiteral("Erro ao registrar refugo: ") + erro)});
         co_return;
     }
     log(QStringLiteral("✅ [ApontamentoFlow] Refugo registrado com sucesso!"));
@@ -343,8 +347,8 @@ QCoro::Task<> ApontamentoFlowNotifier::registrarParada(int codigoMotivo)
     std::exception_ptr falha;
     try {
         co_await _providers->apontamentoRepositoryProvider().registrarParada(
-            apontamento.codDepto, apontamento.codMaq, apontamento.codOp, codOperador,
-            codigoMotivo, apontamento.idApProd.value_or(0), _nomeOperador());
+            apontamento.codDepto, apontamento.codMaq, apontamento.codOp, codOperador, codigoMotivo,
+            apontamento.idApProd.value_or(0), _nomeOperador());
     } catch (...) {
         falha = std::current_exception();
     }
@@ -352,8 +356,9 @@ QCoro::Task<> ApontamentoFlowNotifier::registrarParada(int codigoMotivo)
         co_return;
     }
     if (falha) {
-        _update({.isLoading = false,
-                 .error = QString(QStringLiteral("Erro ao registrar parada: ") + errorText(falha))});
+        _update(
+            {.isLoading = false,
+             .error = QString(QStringLiteral("Erro ao registrar parada: ") + errorText(falha))});
         co_return;
     }
     _recarregarApontamentosAtivos(codOperador);
@@ -382,7 +387,8 @@ QCoro::Task<> ApontamentoFlowNotifier::finalizarApontamento(int qtProduzidaTotal
     }
     if (falha) {
         _update({.isLoading = false,
-                 .error = QString(QStringLiteral("Erro ao finalizar apontamento: ") + errorText(falha))});
+                 .error = QString(QStringLiteral("Erro ao finalizar apontamento: ")
+                                  + errorText(falha))});
         co_return;
     }
     _recarregarApontamentosAtivos(codOperador);

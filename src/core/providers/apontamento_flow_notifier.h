@@ -48,7 +48,7 @@ struct ApontamentoFlowState {
     std::optional<Maquina> maquinaSelecionada;
     std::optional<OrdemProducao> opSelecionada;
     std::optional<ApontamentoProducao> apontamentoAtivo; // the running logging, once created
-    bool isLoading = false;       // an operation is talking to the server
+    bool isLoading = false;                              // an operation is talking to the server
     std::optional<QString> error; // Portuguese message of the last failed operation
     std::optional<CicloFluxo> fluxoCiclo;
 
@@ -123,7 +123,8 @@ public:
     // Registers `quantidade` pieces produced since the last registration.
     QCoro::Task<> registrarProducaoParcial(int quantidade);
     // Registers scrap of a defect type; the OP's progress shows it at once.
-    QCoro::Task<> registrarRefugo(int codDefeito, std::optional<QString> comentario, int quantidade);
+    QCoro::Task<> registrarRefugo(int codDefeito, std::optional<QString> comentario,
+                                  int quantidade);
     // Begins a machine stop with the reason.
     QCoro::Task<> registrarParada(int codigoMotivo);
     // Closes the logging with its total produced quantity and goes back to OP choice.

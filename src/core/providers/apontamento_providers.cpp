@@ -17,8 +17,7 @@ void ProgressoOPNotifier::incrementarRefugo(int quantidade)
 }
 
 ApontamentoProviders::ApontamentoProviders(StateContainer &container)
-    : _container(&container),
-      _apontamentosAtivos([this](const std::optional<int> &codOperador) {
+    : _container(&container), _apontamentosAtivos([this](const std::optional<int> &codOperador) {
           return apontamentoRepositoryProvider().buscarApontamentosAtivos(codOperador);
       }),
       _opsDisponiveis([this](const std::optional<int> &codDepto) {
@@ -74,7 +73,8 @@ ApontamentoApiService &ApontamentoProviders::apontamentoApiServiceProvider()
     return *_apiService;
 }
 
-void ApontamentoProviders::setApontamentoRepository(std::unique_ptr<ApontamentoRepository> repository)
+void ApontamentoProviders::setApontamentoRepository(
+    std::unique_ptr<ApontamentoRepository> repository)
 {
     if (_repository) {
         throw AppException(QStringLiteral("o repositório de apontamentos já está em uso"));
@@ -107,8 +107,8 @@ ApontamentoFlowNotifier &ApontamentoProviders::apontamentoFlowProvider()
             throw AppException(QStringLiteral("preferências ainda não abertas"));
         }
         _flow = std::make_unique<ApontamentoFlowNotifier>(*this);
-        QObject::connect(_flow.get(), &ApontamentoFlowNotifier::apontamentoAtivoReplaced,
-                         &_guard, [this] { _aoSubstituirApontamentoAtivo(); });
+        QObject::connect(_flow.get(), &ApontamentoFlowNotifier::apontamentoAtivoReplaced, &_guard,
+                         [this] { _aoSubstituirApontamentoAtivo(); });
     }
     return *_flow;
 }
@@ -199,7 +199,8 @@ DataSource<QList<Maquina>> &ApontamentoProviders::maquinasProvider(std::optional
 DataSource<QList<Maquina>> &ApontamentoProviders::maquinasPorProdutoOPProvider(int codOp,
                                                                                int codDepto)
 {
-    return _maquinasPorProdutoOP(MaquinasPorProdutoOPKey{++_usosMaquinasPorProdutoOP, codOp, codDepto});
+    return _maquinasPorProdutoOP(
+        MaquinasPorProdutoOPKey{++_usosMaquinasPorProdutoOP, codOp, codDepto});
 }
 
 DataSource<QList<ProgressoDepto>> &ApontamentoProviders::progressoDepartamentosProvider(int codOp)

@@ -79,7 +79,8 @@ public:
     [[nodiscard]] DataSource<QList<ApontamentoProducao>> &
     apontamentosAtivosProvider(std::optional<int> codOperador);
     // Up to 50 OPs to work on, of one department or (std::nullopt, what the screens use) all.
-    [[nodiscard]] DataSource<QList<OrdemProducao>> &opsDisponiveisProvider(std::optional<int> codDepto);
+    [[nodiscard]] DataSource<QList<OrdemProducao>> &
+    opsDisponiveisProvider(std::optional<int> codDepto);
     // Child OPs of an OP.
     [[nodiscard]] DataSource<QList<OrdemProducao>> &opsFilhasProvider(int codOpPai);
     // The operator of a badge (give the trimmed code); absent when not found or when the
@@ -101,9 +102,15 @@ public:
     // keep a Watch on it while it is shown.
     [[nodiscard]] DataSource<QList<Maquina>> &maquinasPorProdutoOPProvider(int codOp, int codDepto);
     // Active departments, defect types, stop reasons.
-    [[nodiscard]] DataSource<QList<Departamento>> &departamentosProvider() { return _departamentos; }
+    [[nodiscard]] DataSource<QList<Departamento>> &departamentosProvider()
+    {
+        return _departamentos;
+    }
     [[nodiscard]] DataSource<QList<Defeito>> &defeitosProvider() { return _defeitos; }
-    [[nodiscard]] DataSource<QList<CodigoParada>> &motivosParadaProvider() { return _motivosParada; }
+    [[nodiscard]] DataSource<QList<CodigoParada>> &motivosParadaProvider()
+    {
+        return _motivosParada;
+    }
     // An OP's progress per department (empty without cycle).
     [[nodiscard]] DataSource<QList<ProgressoDepto>> &progressoDepartamentosProvider(int codOp);
     // Hours since the OP's last technical inspection.

@@ -9,7 +9,10 @@
 
 namespace {
 
-QString texto(const std::optional<int> &v) { return v ? QString::number(*v) : QStringLiteral("null"); }
+QString texto(const std::optional<int> &v)
+{
+    return v ? QString::number(*v) : QStringLiteral("null");
+}
 QString texto(const std::optional<QString> &v) { return v ? *v : QStringLiteral("null"); }
 
 } // namespace
@@ -70,7 +73,8 @@ QCoro::Task<std::optional<ProdutoInspecao>> InspecaoProviders::_carregarProduto(
         co_await inspecaoRepositoryProvider().buscarProdutoPorOP(codOp);
     if (alive) {
         OLOG(lcApp) << QStringLiteral("✅ [PROVIDER] Produto retornado:");
-        OLOG(lcApp) << QStringLiteral("  - codigo: ") + texto(produto ? produto->codigo : std::nullopt);
+        OLOG(lcApp) << QStringLiteral("  - codigo: ")
+                           + texto(produto ? produto->codigo : std::nullopt);
         OLOG(lcApp) << QStringLiteral("  - produto: ")
                            + texto(produto ? produto->produto : std::nullopt);
         OLOG(lcApp) << QStringLiteral("  - prodImagem: ")

@@ -8,12 +8,17 @@ namespace {
 const QString kFluxoCiclo = QStringLiteral(R"(query FluxoCiclo($codOp: Int!) {
   fluxoCiclo(codOp: $codOp) {
     codCiclo descCiclo
-    departamentos { fkDepto fkCiclo deptoOrdem deptoObrigatorio deptoLiberacao deptoFechaSubop descDepto }
+    departamentos {
+      fkDepto fkCiclo deptoOrdem deptoObrigatorio deptoLiberacao deptoFechaSubop descDepto
+    }
   }
 })");
 
-const QString kProgressoDepartamentos = QStringLiteral(R"(query ProgressoDepartamentos($codOp: Int!) {
-  progressoDepartamentos(codOp: $codOp) { codDepto descDepto ordem qtdeProduzida qtdeMaxima podeApontar isFinal }
+const QString kProgressoDepartamentos =
+    QStringLiteral(R"(query ProgressoDepartamentos($codOp: Int!) {
+  progressoDepartamentos(codOp: $codOp) {
+    codDepto descDepto ordem qtdeProduzida qtdeMaxima podeApontar isFinal
+  }
 })");
 
 const QString kHorasDesdeInspecao = QStringLiteral(R"(query HorasDesdeInspecao($codOp: Int!) {

@@ -11,7 +11,7 @@ namespace {
 
 // The twelve members of a logging, in the order every logging read selects them.
 #define AP_FIELDS                                                                                  \
-    "idApProd codOp codMaq codDepto codOperador qtProduzida qtRefugo dtIniProd hrIniProd "        \
+    "idApProd codOp codMaq codDepto codOperador qtProduzida qtRefugo dtIniProd hrIniProd "         \
     "dtFimProd hrFimProd status"
 
 const QString kApontamentosAtivos = QStringLiteral(R"(query ApontamentosAtivos($codOperador: Int) {
@@ -19,14 +19,17 @@ const QString kApontamentosAtivos = QStringLiteral(R"(query ApontamentosAtivos($
 })");
 
 const QString kOpsDisponiveis = QStringLiteral(R"(query ($codDepto: Int, $limit: Int) {
-  opsDisponiveis(codDepto: $codDepto, limit: $limit) { codOp descricao operador status qtdeProduzir qtdeProduzida percentualConcluido dataPrevista }
+  opsDisponiveis(codDepto: $codDepto, limit: $limit) {
+    codOp descricao operador status qtdeProduzir qtdeProduzida percentualConcluido dataPrevista
+  }
 })");
 
 const QString kOpsFilhas = QStringLiteral(R"(query ($codOpPai: Int!) {
   buscarOPsFilhas(codOpPai: $codOpPai) { codOp operador status qtdeProduzir codOpPai }
 })");
 
-const QString kOperadorPorCracha = QStringLiteral(R"(query BuscarOperadorPorCracha($codCracha: String!) {
+const QString kOperadorPorCracha =
+    QStringLiteral(R"(query BuscarOperadorPorCracha($codCracha: String!) {
   buscarOperadorPorCracha(codCracha: $codCracha) { codOperador nomeOperador codCracha ativo }
 })");
 
@@ -73,24 +76,36 @@ const QString kProgressoOP = QStringLiteral(R"(query ($codOp: Int!) {
 })");
 
 const QString kIniciarApontamento = QStringLiteral(R"(mutation ($input: IniciarApontamentoInput!) {
-  iniciarApontamento(input: $input) { idApProd codOp codMaq codDepto codOperador dtIniProd hrIniProd status }
+  iniciarApontamento(input: $input) {
+    idApProd codOp codMaq codDepto codOperador dtIniProd hrIniProd status
+  }
 })");
 
 // The members the operation must answer come first; the rest complete the logging record.
-const QString kRegistrarProducaoParcial = QStringLiteral(R"(mutation ($input: RegistrarProducaoInput!) {
-  registrarProducaoParcial(input: $input) { idApProd codOp qtProduzida status codMaq codDepto codOperador qtRefugo dtIniProd hrIniProd dtFimProd hrFimProd }
+const QString kRegistrarProducaoParcial =
+    QStringLiteral(R"(mutation ($input: RegistrarProducaoInput!) {
+  registrarProducaoParcial(input: $input) {
+    idApProd codOp qtProduzida status
+    codMaq codDepto codOperador qtRefugo dtIniProd hrIniProd dtFimProd hrFimProd
+  }
 })");
 
 const QString kRegistrarRefugo = QStringLiteral(R"(mutation ($input: RegistrarRefugoInput!) {
-  registrarRefugo(input: $input) { idRefugo codOp codMaq codDefeito qtDefeito comentario status dthGravacao usrGravacao }
+  registrarRefugo(input: $input) {
+    idRefugo codOp codMaq codDefeito qtDefeito comentario status dthGravacao usrGravacao
+  }
 })");
 
 const QString kIniciarParada = QStringLiteral(R"(mutation ($input: IniciarParadaInput!) {
   iniciarParada(input: $input) { idParada codigoMotivo }
 })");
 
-const QString kFinalizarApontamento = QStringLiteral(R"(mutation ($input: FinalizarApontamentoInput!) {
-  finalizarApontamento(input: $input) { idApProd codOp qtProduzida dtFimProd hrFimProd status codMaq codDepto codOperador qtRefugo dtIniProd hrIniProd }
+const QString kFinalizarApontamento =
+    QStringLiteral(R"(mutation ($input: FinalizarApontamentoInput!) {
+  finalizarApontamento(input: $input) {
+    idApProd codOp qtProduzida dtFimProd hrFimProd status
+    codMaq codDepto codOperador qtRefugo dtIniProd hrIniProd
+  }
 })");
 
 #undef AP_FIELDS
@@ -153,7 +168,8 @@ GraphQLApontamentoRepository::buscarOperadorPorCracha(QString codCracha)
     co_return std::nullopt;
 }
 
-QCoro::Task<QList<ApontamentoProducao>> GraphQLApontamentoRepository::buscarApontamentosPorOP(int codOp)
+QCoro::Task<QList<ApontamentoProducao>>
+GraphQLApontamentoRepository::buscarApontamentosPorOP(int codOp)
 {
     const JObject variables{{QStringLiteral("codOp"), codOp}};
     const QJsonObject data = co_await _graphQL->query(kApontamentosPorOP, variables);
@@ -167,7 +183,8 @@ QCoro::Task<QList<RefugoCompleto>> GraphQLApontamentoRepository::buscarRefugosPo
     co_return list<RefugoCompleto>(data, QStringLiteral("refugosPorOP"));
 }
 
-QCoro::Task<QList<Maquina>> GraphQLApontamentoRepository::listarMaquinas(std::optional<int> codDepto)
+QCoro::Task<QList<Maquina>>
+GraphQLApontamentoRepository::listarMaquinas(std::optional<int> codDepto)
 {
     std::optional<JObject> variables;
     if (codDepto) {

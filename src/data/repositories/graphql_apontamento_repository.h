@@ -38,9 +38,8 @@ public:
     QCoro::Task<ApontamentoProducao> registrarProducaoParcial(int idApProd, int qtProduzida,
                                                               QString usrAlteracao) override;
     QCoro::Task<ApontamentoRefugo> registrarRefugo(int codDefeito, int codMaq, int codOp,
-                                                   std::optional<QString> comentario,
-                                                   int idApProd, int qtDefeito,
-                                                   QString usrGravacao) override;
+                                                   std::optional<QString> comentario, int idApProd,
+                                                   int qtDefeito, QString usrGravacao) override;
     QCoro::Task<> registrarParada(int codDepto, int codMaq, int codOp, int codOperador,
                                   int codigoMotivo, int idApProd, QString usrGravacao) override;
     QCoro::Task<ApontamentoProducao> finalizarApontamento(int idApProd, int qtProduzida,

@@ -13,19 +13,18 @@ namespace {
     "    cotas { idInspCotas fkApInspecao tipoCota descricao controlada cotaMedida cotaConferida " \
     "dthGravacao usrGravacao }"
 
-const QString kRegistrarInspecao = QStringLiteral(
-    "mutation ($input: RegistrarInspecaoTecnicaInput!) {\n"
-    "  registrarInspecaoTecnica(input: $input) {\n"
-    "    " INSPECAO_SELECTION "\n"
-    "  }\n"
-    "}");
+const QString kRegistrarInspecao =
+    QStringLiteral("mutation ($input: RegistrarInspecaoTecnicaInput!) {\n"
+                   "  registrarInspecaoTecnica(input: $input) {\n"
+                   "    " INSPECAO_SELECTION "\n"
+                   "  }\n"
+                   "}");
 
-const QString kInspecoesPorOP = QStringLiteral(
-    "query ($codOp: Int!) {\n"
-    "  buscarInspecoesPorOP(codOp: $codOp) {\n"
-    "    " INSPECAO_SELECTION "\n"
-    "  }\n"
-    "}");
+const QString kInspecoesPorOP = QStringLiteral("query ($codOp: Int!) {\n"
+                                               "  buscarInspecoesPorOP(codOp: $codOp) {\n"
+                                               "    " INSPECAO_SELECTION "\n"
+                                               "  }\n"
+                                               "}");
 
 #undef INSPECAO_SELECTION
 
@@ -67,7 +66,8 @@ GraphQLInspecaoRepository::registrarInspecaoTecnica(RegistrarInspecaoTecnicaInpu
         data, QStringLiteral("registrarInspecaoTecnica"));
 }
 
-QCoro::Task<QList<InspecaoTecnicaCompleta>> GraphQLInspecaoRepository::buscarInspecoesPorOP(int codOp)
+QCoro::Task<QList<InspecaoTecnicaCompleta>>
+GraphQLInspecaoRepository::buscarInspecoesPorOP(int codOp)
 {
     const JObject variables{{QStringLiteral("codOp"), codOp}};
     const QJsonObject data = co_await _graphQL->query(kInspecoesPorOP, variables);

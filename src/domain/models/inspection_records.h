@@ -41,8 +41,8 @@ struct InspecaoCota {
     std::optional<QString> tipoCota;
     std::optional<QString> descricao;
     std::optional<QString> controlada;
-    std::optional<double> cotaMedida;      // millimetres
-    std::optional<QString> cotaConferida;  // "C" (any case) conform, anything else not
+    std::optional<double> cotaMedida;     // millimetres
+    std::optional<QString> cotaConferida; // "C" (any case) conform, anything else not
     std::optional<QString> dthGravacao;
     std::optional<QString> usrGravacao;
 
@@ -101,9 +101,9 @@ struct ProdutoInspecao {
     std::optional<int> tempoCiclo;     // seconds
     std::optional<int> tempoCura;
     std::optional<QString> cotaControlada;
-    std::optional<double> altura;      // mm; the inspection compares the measured length with it
-    std::optional<double> largura;     // mm
-    std::optional<double> espessura;   // mm
+    std::optional<double> altura;    // mm; the inspection compares the measured length with it
+    std::optional<double> largura;   // mm
+    std::optional<double> espessura; // mm
     std::optional<int> molde;
     std::optional<int> qtdProdMolde;
     std::optional<QString> tempInferior; // °C

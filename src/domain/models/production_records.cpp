@@ -11,7 +11,8 @@ bool absent(const QJsonValue &v) { return v.isUndefined() || v.isNull(); }
 template<typename T>
 QList<T> reqList(const QJsonObject &o, const QString &key)
 {
-    return readList<T>(o.value(key), key, [](const QJsonObject &item) { return T::fromJson(item); });
+    return readList<T>(o.value(key), key,
+                       [](const QJsonObject &item) { return T::fromJson(item); });
 }
 
 template<typename T>
@@ -175,8 +176,8 @@ ProgressoOP ProgressoOP::fromJson(const QJsonObject &json)
     p.percentualConcluido = reqNumber(json, QStringLiteral("percentualConcluido"));
     p.status = reqString(json, QStringLiteral("status"));
     p.qtdeRefugo = optInt(json, QStringLiteral("qtdeRefugo")).value_or(0);
-    p.apontamentosAtivos =
-        optList<ApontamentoAtivo>(json, QStringLiteral("apontamentosAtivos")).value_or(QList<ApontamentoAtivo>{});
+    p.apontamentosAtivos = optList<ApontamentoAtivo>(json, QStringLiteral("apontamentosAtivos"))
+                               .value_or(QList<ApontamentoAtivo>{});
     return p;
 }
 

@@ -49,7 +49,7 @@ struct OrdemProducao {
     std::optional<QString> descDepto;
     std::optional<int> codMaq;
     std::optional<QString> descMaq;
-    std::optional<int> codOpPai;                // set on a child OP
+    std::optional<int> codOpPai;                   // set on a child OP
     std::optional<QList<OrdemProducao>> opsFilhas; // child OPs, read by this same constructor
 
     static OrdemProducao fromJson(const QJsonObject &json);
@@ -144,8 +144,8 @@ struct ProgressoOP {
     int qtdeRestante = 0;
     double percentualConcluido = 0; // in percent
     QString status;
-    int qtdeRefugo = 0;                          // 0 when the server sends none
-    QList<ApontamentoAtivo> apontamentosAtivos;  // empty when the server sends none
+    int qtdeRefugo = 0;                         // 0 when the server sends none
+    QList<ApontamentoAtivo> apontamentosAtivos; // empty when the server sends none
 
     static ProgressoOP fromJson(const QJsonObject &json);
     // A copy with `qtdeRefugo` replaced when given (new scrap shown before the next reload).

@@ -56,9 +56,10 @@ public:
     virtual QCoro::Task<ApontamentoProducao> registrarProducaoParcial(int idApProd, int qtProduzida,
                                                                       QString usrAlteracao) = 0;
     // Records scrap; `comentario` is sent only when given.
-    virtual QCoro::Task<ApontamentoRefugo>
-    registrarRefugo(int codDefeito, int codMaq, int codOp, std::optional<QString> comentario,
-                    int idApProd, int qtDefeito, QString usrGravacao) = 0;
+    virtual QCoro::Task<ApontamentoRefugo> registrarRefugo(int codDefeito, int codMaq, int codOp,
+                                                           std::optional<QString> comentario,
+                                                           int idApProd, int qtDefeito,
+                                                           QString usrGravacao) = 0;
     // Begins a machine stop with the given reason (the server's answer is not read).
     virtual QCoro::Task<> registrarParada(int codDepto, int codMaq, int codOp, int codOperador,
                                           int codigoMotivo, int idApProd, QString usrGravacao) = 0;

@@ -139,6 +139,33 @@ private Q_SLOTS:
         QCOMPARE(src.peek().value(), 2); // the first answer never replaced it
     }
 
+    void resetWhileAwaitedLoadsAgainForTheWaiter()
+    {
+        Backend b;
+        DataSource<int> src([&b] { return b.load(); });
+        auto task = src.future(); // awaited, not watched
+        b.clock.advance(50);
+        src.reset(); // the awaited load is dropped: the waiter gets the next one
+        b.clock.advance(100);
+        QCOMPARE(th::await(std::move(task)), 2);
+        QCOMPARE(b.calls, 2);
+    }
+
+    void resetTellsWatchersAtOnce()
+    {
+        Backend b;
+        DataSource<int> src([&b] { return b.load(); });
+        QObject screen;
+        QList<bool> seenLoading;
+        auto w = src.watch(&screen, [&] { seenLoading << src.peek().isLoading(); });
+        b.clock.advance(100);
+        seenLoading.clear();
+        src.reset();
+        QCOMPARE(seenLoading, QList<bool>{true}); // drawn as loading before the answer comes
+        b.clock.advance(100);
+        QCOMPARE(seenLoading, (QList<bool>{true, false}));
+    }
+
     void familyKeysByValue()
     {
         Backend b;

@@ -152,10 +152,10 @@ public:
         ++_generation; // an answer to the load before the reset is not taken
         _loading = false;
         _value = AsyncValue<T>::loading();
-        if (_watchers > 0) {
-            startLoad(true);
+        Q_EMIT changed(); // watchers show loading now, not only when the new load ends
+        if (_watchers > 0 || _pins > 0) {
+            startLoad(true); // someone waits in future(): it gets the new load's answer
         } else {
-            Q_EMIT changed();
             Q_EMIT settled();
         }
     }

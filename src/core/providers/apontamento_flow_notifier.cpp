@@ -1,0 +1,457 @@
+#include "core/providers/apontamento_flow_notifier.h"
+
+#include "core/helper/errors.h"
+#include "core/helper/logging.h"
+#include "core/providers/apontamento_providers.h"
+#include "domain/repositories/apontamento_repository.h"
+#include "core/services/graphql_service.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString kNenhumApontamento = QStringLiteral("Nenhum apontamento ativo");
+
+QString texto(const std::optional<QString> &v) { return v ? *v : QStringLiteral("null"); }
+QString texto(const std::optional<int> &v)
+{
+    return v ? QString::number(*v) : QStringLiteral("null");
+}
+
+// C++ failures carry no stack trace; the trace line names the kind of failure instead, which
+// tells a server refusal from an unreadable answer.
+QString tipoDaFalha(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const GraphQLException &) {
+        return QStringLiteral("GraphQLException");
+    } catch (const JsonReadError &) {
+        return QStringLiteral("JsonReadError");
+    } catch (const AppException &) {
+        return QStringLiteral("AppException");
+    } catch (const TransportError &) {
+        return QStringLiteral("TransportError");
+    } catch (const std::exception &) {
+        return QStringLiteral("std::exception");
+    } catch (...) {
+        return QStringLiteral("desconhecida");
+    }
+}
+
+void log(const QString &line) { OLOG(lcApp) << line; }
+
+} // namespace
+
+ApontamentoFlowState ApontamentoFlowState::copyWith(const Changes &c) const
+{
+    ApontamentoFlowState s;
+    s.step = c.step.value_or(step);
+    s.departamentoSelecionado = c.departamentoSelecionado.applyTo(departamentoSelecionado);
+    s.operadorSelecionado = c.operadorSelecionado.applyTo(operadorSelecionado);
+    s.maquinaSelecionada = c.maquinaSelecionada.applyTo(maquinaSelecionada);
+    s.opSelecionada = c.opSelecionada.applyTo(opSelecionada);
+    s.apontamentoAtivo = c.apontamentoAtivo.applyTo(apontamentoAtivo);
+    s.isLoading = c.isLoading.value_or(isLoading);
+    s.error = c.error;
+    s.fluxoCiclo = c.fluxoCiclo.applyTo(fluxoCiclo);
+    return s;
+}
+
+ApontamentoFlowNotifier::ApontamentoFlowNotifier(ApontamentoProviders &providers, QObject *parent)
+    : QObject(parent), _providers(&providers)
+{
+    _carregarUltimaSelecao();
+}
+
+void ApontamentoFlowNotifier::_carregarUltimaSelecao()
+{
+    // Nothing of the flow is kept between runs: start at identification.
+    _update({.step = ApontamentoFlowStep::identificacaoOperador});
+}
+
+void ApontamentoFlowNotifier::_publish(ApontamentoFlowState newState, bool apontamentoAtribuido)
+{
+    // Assigning "no logging" over "no logging" replaces nothing.
+    const bool replaced =
+        apontamentoAtribuido && (_state.apontamentoAtivo || newState.apontamentoAtivo);
+    _state = std::move(newState);
+    if (replaced) {
+        ++_apontamentoAtivoRevision;
+    }
+    Q_EMIT stateChanged();
+    if (replaced) {
+        Q_EMIT apontamentoAtivoReplaced();
+    }
+}
+
+void ApontamentoFlowNotifier::_update(const ApontamentoFlowState::Changes &changes)
+{
+    _publish(_state.copyWith(changes), changes.apontamentoAtivo.given());
+}
+
+void ApontamentoFlowNotifier::_replace(ApontamentoFlowState newState)
+{
+    _publish(std::move(newState), true);
+}
+
+QString ApontamentoFlowNotifier::_nomeOperador() const
+{
+    return _state.operadorSelecionado ? _state.operadorSelecionado->nomeOperador : QString();
+}
+
+int ApontamentoFlowNotifier::_codOperador(const ApontamentoProducao &apontamento) const
+{
+    return _state.operadorSelecionado ? _state.operadorSelecionado->codOperador
+                                      : apontamento.codOperador;
+}
+
+void ApontamentoFlowNotifier::_recarregarApontamentosAtivos(int codOperador)
+{
+    _providers->recarregarApontamentosAtivos(codOperador);
+}
+
+bool ApontamentoFlowNotifier::_aindaAtivo(std::optional<int> idApProd) const
+{
+    return _state.apontamentoAtivo && _state.apontamentoAtivo->idApProd == idApProd;
+}
+
+void ApontamentoFlowNotifier::avancarParaEscolhaOP(Operador operador)
+{
+    _update({.step = ApontamentoFlowStep::escolhaOP,
+             .departamentoSelecionado = std::nullopt,
+             .operadorSelecionado = std::move(operador),
+             .maquinaSelecionada = std::nullopt,
+             .opSelecionada = std::nullopt,
+             .apontamentoAtivo = std::nullopt});
+}
+
+QCoro::Task<> ApontamentoFlowNotifier::selecionarOP(OrdemProducao op)
+{
+    QPointer<ApontamentoFlowNotifier> self(this);
+    _update({.isLoading = true});
+    std::optional<CicloFluxo> fluxo;
+    try {
+        fluxo = co_await _providers->apontamentoRepositoryProvider().getFluxoCiclo(op.codOp);
+    } catch (...) {
+        if (self) {
+            log(QStringLiteral("Erro ao buscar fluxo do ciclo: ")
+                + errorText(std::current_exception()));
+        }
+        fluxo.reset();
+    }
+    if (!self) {
+        co_return;
+    }
+    _update({.step = ApontamentoFlowStep::escolhaOperador,
+             .departamentoSelecionado = std::nullopt,
+             .maquinaSelecionada = std::nullopt,
+             .opSelecionada = std::move(op),
+             .apontamentoAtivo = std::nullopt,
+             .isLoading = false,
+             .fluxoCiclo = std::move(fluxo)});
+}
+
+void ApontamentoFlowNotifier::setDepartamentoMaquina(Departamento departamento, Maquina maquina)
+{
+    _update({.departamentoSelecionado = std::move(departamento),
+             .maquinaSelecionada = std::move(maquina)});
+}
+
+QCoro::Task<> ApontamentoFlowNotifier::iniciarApontamento()
+{
+    QPointer<ApontamentoFlowNotifier> self(this);
+    log(QStringLiteral("🟢 [ApontamentoFlow] iniciarApontamento - INÍCIO"));
+    if (!_state.opSelecionada || !_state.operadorSelecionado) {
+        log(QStringLiteral("🔴 [ApontamentoFlow] Dados incompletos"));
+        _update({.error = QStringLiteral("Dados incompletos: OP e Operador são obrigatórios")});
+        co_return;
+    }
+    const OrdemProducao op = *_state.opSelecionada;
+    const Operador operador = *_state.operadorSelecionado;
+    log(QStringLiteral("🟢 [ApontamentoFlow] OP Selecionada: ") + QString::number(op.codOp));
+    log(QStringLiteral("🟢 [ApontamentoFlow] Operador Selecionado: ")
+        + QString::number(operador.codOperador) + QStringLiteral(" - ") + operador.nomeOperador);
+
+    if (!_state.maquinaSelecionada || !_state.departamentoSelecionado) {
+        log(QStringLiteral("🔴 [ApontamentoFlow] Faltam departamento ou máquina"));
+        _update({.step = ApontamentoFlowStep::escolhaOperador,
+                 .error = QStringLiteral("Por favor, selecione o departamento e a máquina")});
+        co_return;
+    }
+    const Departamento departamento = *_state.departamentoSelecionado;
+    const Maquina maquina = *_state.maquinaSelecionada;
+    log(QStringLiteral("🟢 [ApontamentoFlow] Departamento: ")
+        + QString::number(departamento.codDepto));
+    log(QStringLiteral("🟢 [ApontamentoFlow] Máquina: ") + QString::number(maquina.codMaq));
+    _update({.isLoading = true});
+
+    log(QStringLiteral("🟢 [ApontamentoFlow] Chamando repository.iniciarApontamento com:"));
+    log(QStringLiteral("  - codOp: ") + QString::number(op.codOp));
+    log(QStringLiteral("  - codMaq: ") + QString::number(maquina.codMaq));
+    log(QStringLiteral("  - codDepto: ") + QString::number(departamento.codDepto));
+    log(QStringLiteral("  - codOperador: ") + QString::number(operador.codOperador));
+    log(QStringLiteral("  - usrGravacao: ") + operador.nomeOperador);
+
+    std::optional<ApontamentoProducao> criado;
+    std::exception_ptr falha;
+    try {
+        criado = co_await _providers->apontamentoRepositoryProvider().iniciarApontamento(
+            departamento.codDepto, maquina.codMaq, op.codOp, operador.codOperador,
+            operador.nomeOperador);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (falha) {
+        const QString erro = errorText(falha);
+        log(QStringLiteral("🔴 [ApontamentoFlow] ERRO ao iniciar apontamento: ") + erro);
+        log(QStringLiteral("🔴 [ApontamentoFlow] StackTrace: ") + tipoDaFalha(falha));
+        _update({.isLoading = false,
+                 .error = QString(QStringLiteral("Erro ao iniciar apontamento: ") + erro)});
+        co_return;
+    }
+    log(QStringLiteral("✅ [ApontamentoFlow] Apontamento criado com sucesso: ")
+        + texto(criado->idApProd));
+    _update({.apontamentoAtivo = *criado, .isLoading = false});
+    _recarregarApontamentosAtivos(operador.codOperador);
+}
+
+QCoro::Task<> ApontamentoFlowNotifier::selecionarOperador(Operador operador)
+{
+    QPointer<ApontamentoFlowNotifier> self(this);
+    _update({.operadorSelecionado = std::move(operador)});
+    co_await iniciarApontamento();
+    if (!self) {
+        co_return;
+    }
+    log(QStringLiteral("DEBUG selecionarOperador - error: ") + texto(_state.error)
+        + QStringLiteral(", apontamentoAtivo: ")
+        + texto(_state.apontamentoAtivo ? _state.apontamentoAtivo->idApProd : std::nullopt));
+    if (!_state.error && _state.apontamentoAtivo) {
+        log(QStringLiteral("DEBUG: Navegando para telaApontamento"));
+        _update({.step = ApontamentoFlowStep::telaApontamento});
+    } else {
+        log(QStringLiteral("DEBUG: NÃO navegando - error: ") + texto(_state.error));
+    }
+}
+
+QCoro::Task<> ApontamentoFlowNotifier::registrarProducaoParcial(int quantidade)
+{
+    QPointer<ApontamentoFlowNotifier> self(this);
+    log(QStringLiteral("🟢 [ApontamentoFlow] registrarProducaoParcial - Quantidade: ")
+        + QString::number(quantidade));
+    if (!_state.apontamentoAtivo) {
+        log(QStringLiteral("🔴 [ApontamentoFlow] Nenhum apontamento ativo"));
+        _update({.error = kNenhumApontamento});
+        co_return;
+    }
+    const ApontamentoProducao apontamento = *_state.apontamentoAtivo;
+    _update({.isLoading = true});
+    log(QStringLiteral("🟢 [ApontamentoFlow] Registrando produção para apontamento ")
+        + texto(apontamento.idApProd));
+
+    std::optional<ApontamentoProducao> resposta;
+    std::exception_ptr falha;
+    try {
+        resposta = co_await _providers->apontamentoRepositoryProvider().registrarProducaoParcial(
+            apontamento.idApProd.value_or(0), quantidade, _nomeOperador());
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (falha) {
+        const QString erro = errorText(falha);
+        log(QStringLiteral("🔴 [ApontamentoFlow] ERRO ao registrar produção: ") + erro);
+        log(QStringLiteral("🔴 [ApontamentoFlow] StackTrace: ") + tipoDaFalha(falha));
+        _update({.isLoading = false,
+                 .error = QString(QStringLiteral("Erro ao registrar produção: ") + erro)});
+        co_return;
+    }
+    log(QStringLiteral("✅ [ApontamentoFlow] Produção registrada! Quantidade total agora: ")
+        + texto(resposta->qtProduzida));
+    if (_aindaAtivo(apontamento.idApProd)) {
+        _update({.apontamentoAtivo = *resposta, .isLoading = false});
+    } else {
+        _update({.isLoading = false});
+    }
+    _providers->recarregarHorasDesdeInspecao(apontamento.codOp);
+}
+
+QCoro::Task<> ApontamentoFlowNotifier::registrarRefugo(int codDefeito,
+                                                       std::optional<QString> comentario,
+                                                       int quantidade)
+{
+    QPointer<ApontamentoFlowNotifier> self(this);
+    log(QStringLiteral("🔴 [ApontamentoFlow] registrarRefugo - Defeito: ")
+        + QString::number(codDefeito) + QStringLiteral(", Qtd: ") + QString::number(quantidade));
+    if (!_state.apontamentoAtivo) {
+        log(QStringLiteral("🔴 [ApontamentoFlow] Nenhum apontamento ativo"));
+        _update({.error = kNenhumApontamento});
+        co_return;
+    }
+    const ApontamentoProducao apontamento = *_state.apontamentoAtivo;
+    const int codOperador = _codOperador(apontamento);
+    _update({.isLoading = true});
+    log(QStringLiteral("🔴 [ApontamentoFlow] Registrando refugo para apontamento ")
+        + texto(apontamento.idApProd));
+
+    std::exception_ptr falha;
+    try {
+        co_await _providers->apontamentoRepositoryProvider().registrarRefugo(
+            codDefeito, apontamento.codMaq, apontamento.codOp, std::move(comentario),
+            apontamento.idApProd.value_or(0), quantidade, _nomeOperador());
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (falha) {
+        const QString erro = errorText(falha);
+        log(QStringLiteral("🔴 [ApontamentoFlow] ERRO ao registrar refugo: ") + erro);
+        log(QStringLiteral("🔴 [ApontamentoFlow] StackTrace: ") + tipoDaFalha(falha));
+        _update({.isLoading = false,
+                 .error = QString(QStringLiteral("Erro ao registrar refugo: ") + erro)});
+        co_return;
+    }
+    log(QStringLiteral("✅ [ApontamentoFlow] Refugo registrado com sucesso!"));
+    _providers->recarregarRefugosPorOP(apontamento.codOp);
+    _providers->incrementarRefugoDaOP(apontamento.codOp, quantidade);
+    _update({.isLoading = false});
+    if (_aindaAtivo(apontamento.idApProd)) {
+        const ApontamentoProducao atual = *_state.apontamentoAtivo;
+        const int antes = atual.qtRefugo.value_or(0);
+        log(QStringLiteral("✅ [ApontamentoFlow] Atualizando estado local: Refugo de ")
+            + QString::number(antes) + QStringLiteral(" para ")
+            + QString::number(antes + quantidade));
+        _update({.apontamentoAtivo = atual.copyWith(antes + quantidade)});
+    }
+    _recarregarApontamentosAtivos(codOperador);
+}
+
+QCoro::Task<> ApontamentoFlowNotifier::registrarParada(int codigoMotivo)
+{
+    QPointer<ApontamentoFlowNotifier> self(this);
+    if (!_state.apontamentoAtivo) {
+        _update({.error = kNenhumApontamento});
+        co_return;
+    }
+    const ApontamentoProducao apontamento = *_state.apontamentoAtivo;
+    const int codOperador = _codOperador(apontamento);
+    _update({.isLoading = true});
+    std::exception_ptr falha;
+    try {
+        co_await _providers->apontamentoRepositoryProvider().registrarParada(
+            apontamento.codDepto, apontamento.codMaq, apontamento.codOp, codOperador, codigoMotivo,
+            apontamento.idApProd.value_or(0), _nomeOperador());
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (falha) {
+        _update(
+            {.isLoading = false,
+             .error = QString(QStringLiteral("Erro ao registrar parada: ") + errorText(falha))});
+        co_return;
+    }
+    _recarregarApontamentosAtivos(codOperador);
+    _update({.isLoading = false});
+}
+
+QCoro::Task<> ApontamentoFlowNotifier::finalizarApontamento(int qtProduzidaTotal)
+{
+    QPointer<ApontamentoFlowNotifier> self(this);
+    if (!_state.apontamentoAtivo) {
+        _update({.error = kNenhumApontamento});
+        co_return;
+    }
+    const ApontamentoProducao apontamento = *_state.apontamentoAtivo;
+    const int codOperador = _codOperador(apontamento);
+    _update({.isLoading = true});
+    std::exception_ptr falha;
+    try {
+        co_await _providers->apontamentoRepositoryProvider().finalizarApontamento(
+            apontamento.idApProd.value_or(0), qtProduzidaTotal, _nomeOperador());
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (falha) {
+        _update({.isLoading = false,
+                 .error = QString(QStringLiteral("Erro ao finalizar apontamento: ")
+                                  + errorText(falha))});
+        co_return;
+    }
+    _recarregarApontamentosAtivos(codOperador);
+    if (_aindaAtivo(apontamento.idApProd)) {
+        _update({.step = ApontamentoFlowStep::escolhaOP,
+                 .apontamentoAtivo = std::nullopt,
+                 .isLoading = false});
+    } else {
+        _update({.isLoading = false});
+    }
+}
+
+void ApontamentoFlowNotifier::voltarParaIdentificacao()
+{
+    _update({.step = ApontamentoFlowStep::identificacaoOperador,
+             .departamentoSelecionado = std::nullopt,
+             .maquinaSelecionada = std::nullopt,
+             .opSelecionada = std::nullopt,
+             .apontamentoAtivo = std::nullopt});
+}
+
+void ApontamentoFlowNotifier::voltarEtapa()
+{
+    switch (_state.step) {
+    case ApontamentoFlowStep::escolhaOperador:
+    case ApontamentoFlowStep::escolhaOP:
+        _update({.step = _state.step == ApontamentoFlowStep::escolhaOperador
+                             ? ApontamentoFlowStep::escolhaOP
+                             : ApontamentoFlowStep::identificacaoOperador,
+                 .departamentoSelecionado = std::nullopt,
+                 .maquinaSelecionada = std::nullopt,
+                 .opSelecionada = std::nullopt});
+        break;
+    case ApontamentoFlowStep::telaApontamento: {
+        ApontamentoFlowState fresh;
+        fresh.step = ApontamentoFlowStep::identificacaoOperador;
+        _replace(std::move(fresh));
+        break;
+    }
+    case ApontamentoFlowStep::loading:
+    case ApontamentoFlowStep::identificacaoOperador:
+        break;
+    }
+}
+
+void ApontamentoFlowNotifier::restaurarApontamentoAtivo(Restauracao r)
+{
+    log(QStringLiteral("🟢 [RESTAURAR] Iniciando restauração"));
+    log(QStringLiteral("🟢 [RESTAURAR] OP: ") + QString::number(r.op.codOp));
+    log(QStringLiteral("🟢 [RESTAURAR] Apontamento ID: ") + texto(r.apontamento.idApProd));
+    log(QStringLiteral("🟢 [RESTAURAR] Qtd Produzida: ") + texto(r.apontamento.qtProduzida));
+    log(QStringLiteral("🟢 [RESTAURAR] dtIniProd: ") + texto(r.apontamento.dtIniProd));
+    log(QStringLiteral("🟢 [RESTAURAR] hrIniProd: ") + texto(r.apontamento.hrIniProd));
+    const int codOperador = r.operador.codOperador;
+    ApontamentoFlowState s;
+    s.step = ApontamentoFlowStep::telaApontamento;
+    s.departamentoSelecionado = std::move(r.departamento);
+    s.operadorSelecionado = std::move(r.operador);
+    s.maquinaSelecionada = std::move(r.maquina);
+    s.opSelecionada = std::move(r.op);
+    s.apontamentoAtivo = std::move(r.apontamento);
+    _replace(std::move(s));
+    log(QStringLiteral("✅ [RESTAURAR] Estado atualizado - apontamentoAtivo.idApProd: ")
+        + texto(_state.apontamentoAtivo->idApProd));
+    _recarregarApontamentosAtivos(codOperador);
+}

@@ -126,6 +126,12 @@ bool FakeBackend::waitForRequests(int count, int timeoutMs)
 
 bool FakeBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // A WebSocket opening handshake is left unanswered here: the server only hands the socket
+    // to newWebSocketConnection when the request counts as handled, and any HTTP answer written
+    // now (the 404 for unscripted paths) would refuse the upgrade.
+    if (request.value(QByteArrayLiteral("upgrade")).compare("websocket", Qt::CaseInsensitive) == 0) {
+        return true;
+    }
     RecordedRequest rec;
     switch (request.method()) {
     case QHttpServerRequest::Method::Get: rec.method = QStringLiteral("GET"); break;

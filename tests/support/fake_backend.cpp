@@ -67,6 +67,16 @@ FakeBackend::FakeBackend(QObject *parent) : QAbstractHttpServer(parent)
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &FakeBackend::acceptWebSockets);
 }
 
+FakeBackend::~FakeBackend()
+{
+    // A WebSocket still open says "disconnected" while it is destroyed; by the time the member
+    // list would destroy it, the lists its handlers append to are gone. Close them first.
+    for (auto &ws : _owned) {
+        QObject::disconnect(ws.get(), nullptr, this, nullptr);
+    }
+    _owned.clear();
+}
+
 QString FakeBackend::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
 
 void FakeBackend::on(const QString &method, const QString &path, Handler handler, int times)

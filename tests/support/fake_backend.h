@@ -58,6 +58,7 @@ public:
     using Handler = std::function<ScriptedResponse(const RecordedRequest &)>;
 
     explicit FakeBackend(QObject *parent = nullptr);
+    ~FakeBackend() override;
 
     [[nodiscard]] quint16 port() const { return _port; }
     [[nodiscard]] QString baseUrl() const;

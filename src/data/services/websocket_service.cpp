@@ -95,7 +95,13 @@ void WebSocketService::disconnect()
     if (_channel) {
         QWebSocket *channel = _channel;
         channel->disconnect(this);
-        channel->close(QWebSocketProtocol::CloseCodeGoingAway);
+        if (channel->state() == QAbstractSocket::ConnectedState) {
+            channel->close(QWebSocketProtocol::CloseCodeGoingAway);
+        } else {
+            // Still opening (or already gone): there is no WebSocket to close yet, and writing a
+            // close frame to a socket that is not connected only trips the socket engine.
+            channel->abort();
+        }
         channel->deleteLater();
         _channel = nullptr;
     }

@@ -1,0 +1,385 @@
+#include "core/providers/op_timer_provider.h"
+
+#include "core/helper/errors.h"
+#include "core/helper/json_read.h"
+#include "core/helper/logging.h"
+#include "core/state/state_container.h"
+#include "core/storage/box_store.h"
+#include "data/services/websocket_service.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+
+namespace {
+
+constexpr int kTickMs = 1000;
+constexpr int kSecondSyncMs = 500;
+constexpr int kFirstHorarioCheckMs = 1500; // after the second SYNC: 2 s after creation
+constexpr int kHorarioIntervalMs = 60'000;
+constexpr int kTicksPerServerSync = 5;
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+QString optText(const std::optional<QString> &s) { return s ? *s : QStringLiteral("null"); }
+
+QString optText(const std::optional<int> &i)
+{
+    return i ? QString::number(*i) : QStringLiteral("null");
+}
+
+QString secondsText(std::chrono::seconds d) { return QString::number(d.count()); }
+
+} // namespace
+
+OpTimerNotifier::OpTimerNotifier(Box &box, std::unique_ptr<WebSocketService> webSocket,
+                                 Clock &clock, int codOp, int codOperador,
+                                 std::optional<int> idApProd, std::optional<int> codMaq,
+                                 QObject *parent)
+    : QObject(parent), _box(box), _webSocket(std::move(webSocket)), _clock(clock),
+      _state(OpTimerState::Fields{.codOp = codOp,
+                                  .codOperador = codOperador,
+                                  .idApProd = idApProd,
+                                  .codMaq = codMaq})
+{
+    _init();
+}
+
+OpTimerNotifier::~OpTimerNotifier() { dispose(); }
+
+QString OpTimerNotifier::storageKey() const
+{
+    return OpTimerState::storageKey(_state.codOp(), _state.codMaq());
+}
+
+bool OpTimerNotifier::isHorarioDeTrabalho(const QTime &t)
+{
+    const int hour = t.hour();
+    return hour >= 8 && (hour < 17 || (hour == 17 && t.minute() < 49));
+}
+
+void OpTimerNotifier::_setState(OpTimerState next)
+{
+    _state = std::move(next);
+    Q_EMIT stateChanged(_state);
+}
+
+// --- creation ------------------------------------------------------------------------------
+
+void OpTimerNotifier::_init()
+{
+    _loadFromLocal();
+    _initWebSocket();
+    // The first SYNC may be lost while the connection opens; ask once more shortly after.
+    _initStep = _clock.singleShot(kSecondSyncMs, this, [this] {
+        _send(QStringLiteral("SYNC"));
+        _initStep = _clock.singleShot(kFirstHorarioCheckMs, this, [this] {
+            _checkHorarioTrabalho();
+            _horarioTimer = _clock.periodic(kHorarioIntervalMs, this,
+                                            [this] { _checkHorarioTrabalho(); });
+            if (_state.isRunning() && !_state.motivoPausa()) {
+                OLOG(lcApp) << QStringLiteral(
+                    "▶️ [OP_TIMER] Init: Estado salvo indica rodando - reiniciando ticker");
+                _startTicker();
+            } else {
+                OLOG(lcApp) << QStringLiteral(
+                                   "⚠️ [OP_TIMER] Init completo. Timer NÃO foi auto-iniciado "
+                                   "(isRunning=") +
+                                   boolText(_state.isRunning()) + QStringLiteral(")");
+            }
+        });
+    });
+}
+
+void OpTimerNotifier::_loadFromLocal()
+{
+    try {
+        const auto stored = _box.getJson(storageKey());
+        if (!stored) {
+            return;
+        }
+        // The stored map decides everything but the operator, which comes from the key that
+        // created this timer; OP and machine are the key's own.
+        OpTimerState::Fields f = OpTimerState::fromJson(*stored).fields();
+        f.codOp = _state.codOp();
+        f.codMaq = _state.codMaq();
+        f.codOperador = _state.codOperador();
+        if (f.motivoPausa && f.isRunning) {
+            OLOG(lcApp) << QStringLiteral("⚠️ [OP_TIMER] Cache local inconsistente: tem motivoPausa "
+                                          "mas isRunning=true. Corrigindo...");
+            f.isRunning = false;
+        }
+        _setState(OpTimerState(std::move(f)));
+        OLOG(lcApp) << QStringLiteral("📦 [OP_TIMER] Estado carregado do cache: isRunning=") +
+                           boolText(_state.isRunning()) + QStringLiteral(", elapsed=") +
+                           secondsText(_state.elapsed()) + QStringLiteral("s, motivoPausa=") +
+                           optText(_state.motivoPausa());
+        _saveToLocal();
+    } catch (const std::exception &e) {
+        OLOG(lcApp) << QStringLiteral("Erro ao carregar timer local: ") + errorText(e);
+    }
+}
+
+void OpTimerNotifier::_initWebSocket()
+{
+    _webSocket->connect();
+    QObject::connect(_webSocket.get(), &WebSocketService::messageReceived, this,
+                     &OpTimerNotifier::_onMessage);
+    _send(QStringLiteral("SYNC"));
+}
+
+void OpTimerNotifier::dispose()
+{
+    if (_disposed) {
+        return;
+    }
+    _disposed = true;
+    _initStep.cancel();
+    _ticker.cancel();
+    _horarioTimer.cancel();
+    QObject::disconnect(_webSocket.get(), nullptr, this, nullptr);
+    _webSocket->disconnect();
+}
+
+// --- storage -------------------------------------------------------------------------------
+
+void OpTimerNotifier::_saveToLocal() { _box.put(storageKey(), _state.toJson().toJson()); }
+
+// --- counting ------------------------------------------------------------------------------
+
+void OpTimerNotifier::_startTicker()
+{
+    _ticker.cancel();
+    _tickCount = 0;
+    OLOG(lcApp) << QStringLiteral("⏱️ [OP_TIMER] Criando novo ticker. Estado inicial: isRunning=") +
+                       boolText(_state.isRunning()) + QStringLiteral(", motivoPausa=") +
+                       optText(_state.motivoPausa());
+    _ticker = _clock.periodic(kTickMs, this, [this] { _onTick(); });
+}
+
+void OpTimerNotifier::_onTick()
+{
+    if (_state.isRunning() && !_state.motivoPausa()) {
+        // Exactly one second per tick, however late the tick comes.
+        _setState(_state.copyWith({.elapsed = _state.elapsed() + std::chrono::seconds(1)}));
+        _saveToLocal();
+        ++_tickCount;
+        if (_tickCount % kTicksPerServerSync == 0) {
+            _syncTimeWithServer();
+        }
+    } else if (!_state.motivoPausa()) {
+        OLOG(lcApp) << QStringLiteral(
+            "⚠️ [OP_TIMER] Ticker detectou isRunning=false - cancelando ticker");
+        _ticker.cancel();
+    } else {
+        OLOG(lcApp) << QStringLiteral("⚠️ [OP_TIMER] Ticker detectou motivoPausa=\"") +
+                           *_state.motivoPausa() + QStringLiteral("\" - cancelando ticker");
+        _ticker.cancel();
+    }
+}
+
+void OpTimerNotifier::_syncTimeWithServer()
+{
+    if (!_state.id() || !_state.isRunning()) {
+        return;
+    }
+    OLOG(lcApp) << QStringLiteral("🔄 [OP_TIMER] Sincronizando tempo com servidor: ") +
+                       secondsText(_state.elapsed()) + QStringLiteral("s");
+    _send(QStringLiteral("UPDATE_TIME"), std::nullopt, _state.elapsed().count());
+}
+
+void OpTimerNotifier::start(std::optional<std::chrono::seconds> initialElapsed)
+{
+    if (!_checkHorarioTrabalho()) {
+        return;
+    }
+    OLOG(lcApp) << QStringLiteral("▶️ [OP_TIMER] Iniciando timer ") +
+                       (initialElapsed ? QStringLiteral("com tempo inicial: ") +
+                                             secondsText(*initialElapsed) + QStringLiteral("s")
+                                       : QString());
+    _setState(_state.copyWith({.elapsed = initialElapsed,
+                               .isRunning = true,
+                               .startTime = _clock.now(),
+                               .clearMotivoPausa = true}));
+    _saveToLocal();
+    _startTicker();
+    _send(_state.id() ? QStringLiteral("RESUME") : QStringLiteral("START"), std::nullopt,
+          initialElapsed ? std::optional<qint64>(initialElapsed->count()) : std::nullopt);
+}
+
+void OpTimerNotifier::pause(const QString &motivo)
+{
+    OLOG(lcApp) << QStringLiteral("⏸️ [OP_TIMER] Solicitando pausa. Motivo: ") + motivo;
+    if (_ticker.isActive()) {
+        OLOG(lcApp) << QStringLiteral("⏸️ [OP_TIMER] Cancelando ticker ativo");
+        _ticker.cancel();
+    }
+    _setState(_state.copyWith(
+        {.isRunning = false, .lastPauseTime = _clock.now(), .motivoPausa = motivo}));
+    _saveToLocal();
+    _send(QStringLiteral("PAUSE"), motivo);
+}
+
+void OpTimerNotifier::reset()
+{
+    pause(QString::fromUtf8(kMotivoReset));
+    _setState(_state.copyWith({.elapsed = std::chrono::seconds(0)}));
+    _saveToLocal();
+}
+
+// --- working hours -------------------------------------------------------------------------
+
+bool OpTimerNotifier::_checkHorarioTrabalho()
+{
+    const bool inside = isHorarioDeTrabalho(_clock.now().time());
+    if (inside == _state.isDentroDoHorario()) {
+        return inside;
+    }
+    _setState(_state.copyWith({.isDentroDoHorario = inside}));
+    const QString foraDoHorario = QString::fromUtf8(kMotivoForaDoHorario);
+    if (!inside && _state.isRunning()) {
+        pause(foraDoHorario);
+    } else if (inside && !_state.isRunning() && _state.motivoPausa() == foraDoHorario) {
+        start();
+    }
+    return inside;
+}
+
+// --- server messages -----------------------------------------------------------------------
+
+void OpTimerNotifier::_send(const QString &type, const std::optional<QString> &motivoPausa,
+                            std::optional<qint64> tempoDecorridoSegundos)
+{
+    const JObject message{
+        {QStringLiteral("type"), type},
+        {QStringLiteral("codOp"), _state.codOp()},
+        {QStringLiteral("codOperador"), _state.codOperador()},
+        {QStringLiteral("idApProd"), JValue(_state.idApProd())},
+        {QStringLiteral("codMaq"), JValue(_state.codMaq())},
+        {QStringLiteral("motivoPausa"), JValue(motivoPausa)},
+        {QStringLiteral("tempoDecorridoSegundos"), JValue(tempoDecorridoSegundos)},
+        {QStringLiteral("payload"),
+         _state.id() ? JValue(JObject{{QStringLiteral("id"), *_state.id()}}) : JValue()},
+    };
+    OLOG(lcApp) << QStringLiteral("📤 [OP_TIMER] Enviando mensagem WS: ") +
+                       QString::fromUtf8(message.toJson());
+    _webSocket->send(message);
+}
+
+void OpTimerNotifier::_onMessage(const QString &message)
+{
+    try {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError) {
+            throw AppException(QStringLiteral("JSON inválido (") + error.errorString() +
+                               QStringLiteral(" na posição ") + QString::number(error.offset) +
+                               QStringLiteral(")"));
+        }
+        const QJsonValue decoded = doc.isObject() ? QJsonValue(doc.object())
+                                                  : QJsonValue(doc.array());
+        OLOG(lcApp) << QStringLiteral("📥 [OP_TIMER] Mensagem recebida: ") +
+                           QString::fromUtf8(jsonText(decoded));
+        if (!doc.isObject()) {
+            return;
+        }
+        const QJsonObject object = doc.object();
+        if (object.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("UPDATE"))) {
+            return;
+        }
+        const auto payload = json::optObject(object, QStringLiteral("payload"));
+        if (!payload) {
+            return;
+        }
+        _handleUpdate(OpTimerSessionDTO::fromJson(*payload));
+    } catch (const std::exception &e) {
+        OLOG(lcApp) << QStringLiteral("Erro ao processar mensagem WS: ") + errorText(e);
+    }
+}
+
+void OpTimerNotifier::_handleUpdate(const OpTimerSessionDTO &session)
+{
+    if (session.codOp != _state.codOp()) {
+        return;
+    }
+    // A timer without machine accepts any machine; one with a machine only its own.
+    if (_state.codMaq() && session.codMaq != _state.codMaq()) {
+        return;
+    }
+    OLOG(lcApp) << QStringLiteral("🔄 [OP_TIMER] Recebido update do servidor: ID=") +
+                       optText(session.id) + QStringLiteral(", Ativo=") +
+                       boolText(session.isAtivo) + QStringLiteral(", Tempo=") +
+                       QString::number(session.tempoDecorridoSegundos) +
+                       QStringLiteral("s, Motivo=") + optText(session.motivoPausa);
+
+    if (!_state.motivoPausa()) {
+        // No local pause: the server's view is taken as it is.
+        _setState(_state.copyWith({.id = session.id,
+                                   .codOperador = session.codOperador,
+                                   .elapsed = std::chrono::seconds(session.tempoDecorridoSegundos),
+                                   .isRunning = session.isAtivo,
+                                   .motivoPausa = session.motivoPausa}));
+        _saveToLocal();
+        OLOG(lcApp) << QStringLiteral("🔄 [OP_TIMER] Estado atualizado: isRunning=") +
+                           boolText(_state.isRunning()) + QStringLiteral(", elapsed=") +
+                           secondsText(_state.elapsed()) + QStringLiteral("s, motivoPausa=") +
+                           optText(_state.motivoPausa());
+        if (_state.isRunning() && _state.isDentroDoHorario() && !_state.motivoPausa()) {
+            // Counting goes on; a ticker that already runs keeps running (and its count).
+            if (!_ticker.isActive()) {
+                OLOG(lcApp) << QStringLiteral("▶️ [OP_TIMER] Iniciando/reiniciando ticker "
+                                              "(servidor confirmou ativo, sem pausa local)");
+                _startTicker();
+            }
+        } else if (_ticker.isActive()) {
+            OLOG(lcApp) << QStringLiteral("⏸️ [OP_TIMER] Pausando ticker local (isRunning=") +
+                               boolText(_state.isRunning()) + QStringLiteral(", motivoPausa=") +
+                               optText(_state.motivoPausa()) + QStringLiteral(")");
+            _ticker.cancel();
+        }
+        return;
+    }
+
+    if (session.isAtivo) {
+        OLOG(lcApp) << QStringLiteral("⚠️ [OP_TIMER] CONFLITO: Local com pausa \"") +
+                           *_state.motivoPausa() +
+                           QStringLiteral("\" mas servidor ativo - IGNORANDO update do servidor");
+        return;
+    }
+
+    OLOG(lcApp) << QStringLiteral("⚠️ [OP_TIMER] Pausado localmente - mantendo tempo local: ") +
+                       secondsText(_state.elapsed()) + QStringLiteral("s");
+    _setState(_state.copyWith({.id = session.id,
+                               .codOperador = session.codOperador,
+                               .isRunning = false,
+                               .motivoPausa = session.motivoPausa}));
+    _saveToLocal();
+}
+
+// --- the family ----------------------------------------------------------------------------
+
+OpTimerProviders::OpTimerProviders(StateContainer &container) : _container(container) {}
+
+OpTimerProviders::~OpTimerProviders()
+{
+    for (auto &[key, timer] : _timers) {
+        timer->dispose();
+    }
+    _timers.clear();
+}
+
+OpTimerNotifier &OpTimerProviders::opTimerProvider(const TimerIdentifier &key)
+{
+    const auto it = _timers.find(key);
+    if (it != _timers.end()) {
+        return *it->second;
+    }
+    Box &box = _container.boxStore().openBox(QStringLiteral("timers"));
+    auto webSocket = std::make_unique<WebSocketService>(QUrl(_container.constants().timerWsUrl()),
+                                                        _container.clock());
+    auto timer = std::make_unique<OpTimerNotifier>(box, std::move(webSocket), _container.clock(),
+                                                   key.codOp, key.codOperador, key.idApProd,
+                                                   key.codMaq);
+    OpTimerNotifier &ref = *timer;
+    _timers.emplace(key, std::move(timer));
+    return ref;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/helper/clock.h"
+#include "domain/models/op_timer_state.h"
+
+#include <QObject>
+#include <QTime>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+class Box;
+class StateContainer;
+class WebSocketService;
+
+// The working-time counter of one OP on one machine. It ticks once a second while it runs,
+// keeps its state in the box "timers" after every change, and keeps in step with the server over
+// its own WebSocket connection: it announces starts, resumes and pauses, reports the elapsed time
+// every 5 counted seconds once the server has named the session, and takes the server's UPDATEs,
+// except that a local pause always wins over a server that says "running". Outside working hours
+// it pauses itself, and it starts again by itself when they begin if that was why it stopped.
+class OpTimerNotifier : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto kMotivoForaDoHorario = "Fora do horário de trabalho";
+    static constexpr auto kMotivoReset = "Reset manual";
+
+    // Takes ownership of `webSocket` (not yet connected) and starts at once: loads the stored
+    // state, connects, asks the server for its view, and schedules the working-hours checks.
+    OpTimerNotifier(Box &box, std::unique_ptr<WebSocketService> webSocket, Clock &clock, int codOp,
+                    int codOperador, std::optional<int> idApProd, std::optional<int> codMaq,
+                    QObject *parent = nullptr);
+    ~OpTimerNotifier() override;
+    Q_DISABLE_COPY_MOVE(OpTimerNotifier)
+
+    [[nodiscard]] const OpTimerState &state() const { return _state; }
+    [[nodiscard]] QString storageKey() const;
+    [[nodiscard]] bool isTicking() const { return _ticker.isActive(); }
+
+    // Starts or resumes counting, from `initialElapsed` when given, else from the current
+    // elapsed time. Does nothing outside working hours.
+    void start(std::optional<std::chrono::seconds> initialElapsed = std::nullopt);
+    // Stops counting and remembers the reason.
+    void pause(const QString &motivo);
+    // Pauses with "Reset manual" and sets the elapsed time back to zero.
+    void reset();
+    // Stops the ticker and the working-hours timer, stops listening and disconnects the
+    // WebSocket. Runs when the state container is torn down; idempotent.
+    void dispose();
+
+    // Working hours: from 08:00:00 up to 17:48:59, every day.
+    [[nodiscard]] static bool isHorarioDeTrabalho(const QTime &t);
+
+Q_SIGNALS:
+    void stateChanged(const OpTimerState &state);
+
+private:
+    void _setState(OpTimerState next);
+    void _init();
+    void _loadFromLocal();
+    void _initWebSocket();
+    void _saveToLocal();
+    void _startTicker();
+    void _onTick();
+    void _syncTimeWithServer();
+    bool _checkHorarioTrabalho();
+    void _onMessage(const QString &message);
+    void _handleUpdate(const OpTimerSessionDTO &session);
+    void _send(const QString &type, const std::optional<QString> &motivoPausa = std::nullopt,
+               std::optional<qint64> tempoDecorridoSegundos = std::nullopt);
+
+    Box &_box;
+    std::unique_ptr<WebSocketService> _webSocket;
+    Clock &_clock;
+    OpTimerState _state;
+    TimerHandle _ticker;
+    TimerHandle _horarioTimer;
+    TimerHandle _initStep;
+    int _tickCount = 0;
+    bool _disposed = false;
+};
+
+// The OP timers of one state container: one notifier per OP and machine, created at its first
+// read and kept until the container is torn down.
+//
+//   auto &timer = container.get<OpTimerProviders>().opTimerProvider(key);
+//   connect(&timer, &OpTimerNotifier::stateChanged, this, [this](const OpTimerState &s) { … });
+//   timer.start(); timer.pause(QStringLiteral("Pausa manual")); timer.reset();
+class OpTimerProviders {
+public:
+    explicit OpTimerProviders(StateContainer &container);
+    ~OpTimerProviders();
+    OpTimerProviders(const OpTimerProviders &) = delete;
+    OpTimerProviders &operator=(const OpTimerProviders &) = delete;
+
+    // The timer of the key's OP and machine; created (with the key's operator and logging id)
+    // when it does not exist yet.
+    OpTimerNotifier &opTimerProvider(const TimerIdentifier &key);
+    [[nodiscard]] bool contains(const TimerIdentifier &key) const { return _timers.count(key) > 0; }
+    [[nodiscard]] std::size_t size() const { return _timers.size(); }
+
+private:
+    StateContainer &_container;
+    std::unordered_map<TimerIdentifier, std::unique_ptr<OpTimerNotifier>> _timers;
+};

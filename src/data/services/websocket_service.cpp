@@ -95,14 +95,24 @@ void WebSocketService::disconnect()
     if (_channel) {
         QWebSocket *channel = _channel;
         channel->disconnect(this);
+        channel->setParent(nullptr); // outlives the service while it finishes closing
         if (channel->state() == QAbstractSocket::ConnectedState) {
             channel->close(QWebSocketProtocol::CloseCodeGoingAway);
+            channel->deleteLater();
+        } else if (channel->state() == QAbstractSocket::UnconnectedState) {
+            channel->deleteLater();
         } else {
-            // Still opening (or already gone): there is no WebSocket to close yet, and writing a
-            // close frame to a socket that is not connected only trips the socket engine.
-            channel->abort();
+            // Still opening: no close frame can be written yet. Say goodbye with 1001 as soon as
+            // the handshake completes (or drop the channel if it fails); nothing reaches the
+            // listeners any more either way.
+            QObject::connect(channel, &QWebSocket::connected, channel, [channel] {
+                channel->close(QWebSocketProtocol::CloseCodeGoingAway);
+                channel->deleteLater();
+            });
+            QObject::connect(channel, &QWebSocket::disconnected, channel, &QObject::deleteLater);
+            QObject::connect(channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+                             channel, &QObject::deleteLater);
         }
-        channel->deleteLater();
         _channel = nullptr;
     }
 }

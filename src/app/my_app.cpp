@@ -3,6 +3,7 @@
 #include "core/routes/router.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/theme.h"
+#include "core/widgets/ui_kit.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -14,10 +15,7 @@ MyApp::MyApp(StateContainer &container, Options options, QWidget *parent)
     setWindowTitle(QStringLiteral("Orvanto"));
     setMinimumSize(360, 480);
     resize(1280, 800);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Colors::background);
-    setPalette(p);
+    ui::setBackground(this, Colors::background);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -235,6 +235,14 @@ void crossFadeOut(QWidget *from, int durationMs)
 
 namespace ui {
 
+void setBackground(QWidget *widget, const QColor &color)
+{
+    widget->setAutoFillBackground(true);
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, color);
+    widget->setPalette(p);
+}
+
 QLabel *label(const QString &text, double px, QFont::Weight weight, const QColor &color, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);

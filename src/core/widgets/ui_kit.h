@@ -125,6 +125,9 @@ void crossFadeOut(QWidget *from, int durationMs);
 
 namespace ui {
 
+// Paints a widget's background in `color` (pages, screens).
+void setBackground(QWidget *widget, const QColor &color);
+
 // A label with the text font at `px` and `weight`, in `color`.
 QLabel *label(const QString &text, double px, QFont::Weight weight = QFont::Normal,
               const QColor &color = QColor(0x2C, 0x3E, 0x50), QWidget *parent = nullptr);

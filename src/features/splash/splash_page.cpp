@@ -12,10 +12,7 @@ SplashPage::SplashPage(StateContainer &container, QString target, QWidget *paren
     : QWidget(parent), _container(&container), _target(std::move(target))
 {
     setObjectName(QStringLiteral("SplashPage"));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Colors::background);
-    setPalette(p);
+    ui::setBackground(this, Colors::background);
 
     auto *layout = new QVBoxLayout(this);
     layout->addStretch(1);

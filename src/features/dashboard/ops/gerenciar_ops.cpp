@@ -14,10 +14,7 @@ GerenciarOps::GerenciarOps(StateContainer &container, QWidget *parent)
     : QWidget(parent), _container(&container)
 {
     setObjectName(QStringLiteral("GerenciarOps"));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Colors::background);
-    setPalette(p);
+    ui::setBackground(this, Colors::background);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "core/routes/router.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
+#include "core/widgets/overlay_portal.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "support/widget_helpers.h"
@@ -125,6 +126,27 @@ private Q_SLOTS:
         router.go(QStringLiteral("/zzz"));
         QCOMPARE(qobject_cast<QLabel *>(router.currentPage())->text(), QStringLiteral("erro"));
         QCOMPARE(router.stackPaths(), QStringList{"/zzz"});
+    }
+
+    void floatingPanelSitsByItsAnchorAndClosesOnOutsideClick()
+    {
+        auto win = window();
+        auto *anchor = new QPushButton(QStringLiteral("Seções"), win.get());
+        anchor->setGeometry(100, 100, 120, 40);
+        anchor->show();
+        auto *elsewhere = new QPushButton(QStringLiteral("Outro"), win.get());
+        elsewhere->setGeometry(600, 500, 120, 40);
+        elsewhere->show();
+        auto *panel = new QLabel(QStringLiteral("Painel"));
+        panel->setFixedSize(200, 150);
+        auto *portal = OverlayPortal::show(anchor, panel);
+        QSignalSpy closed(portal, &OverlayPortal::closed);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->geometry().topLeft(), QPoint(100, 144)); // just below the anchor
+        QTest::mouseClick(panel, Qt::LeftButton);                 // inside: stays
+        QCOMPARE(closed.count(), 0);
+        QTest::mouseClick(elsewhere, Qt::LeftButton);
+        QCOMPARE(closed.count(), 1);
     }
 
     void switcherKeepsTheChildForTheSameKey()

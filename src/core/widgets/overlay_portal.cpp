@@ -54,8 +54,11 @@ bool OverlayPortal::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (event->type() == QEvent::MouseButtonPress) {
+        // Judged by where the press is (a press the panel ignores travels on to its parents).
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && w->window() == _panel->window() && w != _panel && !_panel->isAncestorOf(w)) {
+        const QPointF global = static_cast<QMouseEvent *>(event)->globalPosition();
+        if (w && w->window() == _panel->window() &&
+            !_panel->rect().contains(_panel->mapFromGlobal(global).toPoint())) {
             close();
         }
     } else if (event->type() == QEvent::KeyPress &&

@@ -10,9 +10,13 @@ install_devserver_modules
 install_fonts
 
 werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
+debug_flags=-g
+if [ "${CI:-}" = "true" ]; then
+  werror=ON
+  debug_flags=-g0 # a fresh CI build: no debug information, a faster build
+fi
 
-configure_and_build build -DCMAKE_BUILD_TYPE=Debug -DORVANTO_WERROR=$werror
+configure_and_build build -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" -DORVANTO_WERROR=$werror
 say "Client tests"
 ctest --test-dir "$ROOT/build" --output-on-failure --parallel 2 --timeout 300
 
@@ -22,8 +26,9 @@ if [ -f "$ROOT/devserver/package.json" ]; then
 fi
 
 if [ "${ORVANTO_SKIP_SANITIZERS:-0}" != "1" ]; then
-  configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANTO_WERROR=$werror \
-    -DORVANTO_SANITIZE=ON -DORVANTO_BUILD_BENCH=OFF
+  # Line tables only (-g1): enough for the sanitizers' reports, much cheaper to build.
+  configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DORVANTO_WERROR=$werror -DORVANTO_SANITIZE=ON -DORVANTO_BUILD_BENCH=OFF
   say "Client tests under AddressSanitizer + UndefinedBehaviorSanitizer"
   ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$ROOT/build-asan" --output-on-failure --parallel 2 --timeout 600

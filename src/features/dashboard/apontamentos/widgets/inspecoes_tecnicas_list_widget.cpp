@@ -36,6 +36,7 @@ InspecoesTecnicasListWidget::InspecoesTecnicasListWidget(StateContainer &contain
     _section = new ExpandableSection(QStringLiteral("Inspeções Técnicas"), QString(), this);
     sectionTitleBold(_section);
     outer->addWidget(_section);
+    outer->addStretch(1); // taller than needed (beside a longer list): the space goes below
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -63,6 +64,7 @@ InspecoesTecnicasListWidget::InspecoesTecnicasListWidget(StateContainer &contain
         }
     });
     column->addWidget(_novaInspecao);
+    column->addStretch(1);
     _section->setContent(content);
     setCodOp(codOp);
 }

@@ -110,6 +110,7 @@ OpsFilhasSection::OpsFilhasSection(const QList<OrdemProducao> &opsFilhas, QWidge
     _section = new ExpandableSection(QString(), QString(), _box);
     sectionTitleBold(_section);
     boxLayout->addWidget(_section);
+    boxLayout->addStretch(1);
     auto *content = new QWidget;
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(8, 4, 8, 8);

@@ -101,7 +101,9 @@ QSize FlowLayout::minimumSize() const
 
 QSize FlowLayout::sizeHint() const
 {
-    // One line of every item: the width a dialog asks for before it wraps.
+    // One line of every item, and room for a vertical scroll bar beside it: the width a dialog
+    // asks for before it wraps (without the room, a scroll bar that appears makes it wrap, and
+    // the wrapped line keeps the scroll bar).
     int width = 0;
     int height = 0;
     for (const QLayoutItem *item : _items) {
@@ -112,7 +114,8 @@ QSize FlowLayout::sizeHint() const
         height = std::max(height, item->sizeHint().height());
     }
     const QMargins m = contentsMargins();
-    return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+    constexpr int kRoomForScrollBar = 16;
+    return {width + kRoomForScrollBar + m.left() + m.right(), height + m.top() + m.bottom()};
 }
 
 void FlowLayout::setGeometry(const QRect &rect)

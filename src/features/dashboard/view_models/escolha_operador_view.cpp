@@ -51,6 +51,18 @@ int larguraDialogo(const QWidget *w)
     return responsiveValue(w, 0, 500, 700, 600);
 }
 
+// A rounded summary box with its own name, background and border.
+QFrame *caixa(const QString &name, const QString &fundo, const QString &borda, QWidget *parent)
+{
+    auto *f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setAttribute(Qt::WA_StyledBackground);
+    f->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+            .arg(name, fundo, borda));
+    return f;
+}
+
 // A row of an icon and a text in a summary box.
 QWidget *linha(const QString &icon, const QColor &cor, const QString &texto, double px,
                QFont::Weight peso, const QColor &corTexto, QWidget *parent)
@@ -255,10 +267,8 @@ void EscolhaOperadorView::_rebuild()
         _container->get<ApontamentoProviders>().apontamentoFlowProvider().state();
 
     if (s.isLoading) {
-        auto *box = ui::tintedBox(kAzul, 0.08, 0.3, 8, this);
-        box->setObjectName(QStringLiteral("CaixaIniciando"));
-        box->setStyleSheet(QStringLiteral("#CaixaIniciando { background: #E3F2FD; border: 1px "
-                                          "solid #BBDEFB; border-radius: 8px; }"));
+        auto *box = caixa(QStringLiteral("CaixaIniciando"), QStringLiteral("#E3F2FD"),
+                          QStringLiteral("#BBDEFB"), this);
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
@@ -271,8 +281,8 @@ void EscolhaOperadorView::_rebuild()
 
     if (s.opSelecionada) {
         const OrdemProducao &op = *s.opSelecionada;
-        auto *box = ui::tintedBox(Colors::primary, 0.04, 0.2, 8, this);
-        box->setObjectName(QStringLiteral("CaixaOpSelecionada"));
+        auto *box = caixa(QStringLiteral("CaixaOpSelecionada"), QStringLiteral("#F5F7FA"),
+                          Theme::cssAlpha(Colors::border, 0.8), this);
         auto *col = new QVBoxLayout(box);
         col->setContentsMargins(14, 12, 14, 12);
         col->setSpacing(6);
@@ -296,8 +306,8 @@ void EscolhaOperadorView::_rebuild()
     }
 
     if (s.operadorSelecionado) {
-        auto *box = ui::tintedBox(kVerde, 0.08, 0.35, 8, this);
-        box->setObjectName(QStringLiteral("CaixaOperador"));
+        auto *box = caixa(QStringLiteral("CaixaOperador"), Theme::cssAlpha(kVerde, 0.08),
+                          Theme::cssAlpha(kVerde, 0.35), this);
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
@@ -393,7 +403,7 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
         OverlayDialog::open(this, {.title = QStringLiteral("Selecione o Departamento"),
                                    .dismissible = false,
                                    .maxWidth = larguraDialogo(this),
-                                   .minWidth = 280});
+                                   .minWidth = 460});
     dialogoDepto->setObjectName(QStringLiteral("DialogoDepartamento"));
     QObject::connect(this, &QObject::destroyed, dialogoDepto,
                      [dialogoDepto] { dialogoDepto->done(); });
@@ -463,7 +473,7 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
     auto *dialogoMaq = OverlayDialog::open(this, {.title = QStringLiteral("Selecione a Máquina"),
                                                   .dismissible = false,
                                                   .maxWidth = larguraDialogo(this),
-                                                  .minWidth = 280});
+                                                  .minWidth = 400});
     dialogoMaq->setObjectName(QStringLiteral("DialogoMaquina"));
     QObject::connect(this, &QObject::destroyed, dialogoMaq, [dialogoMaq] { dialogoMaq->done(); });
     if (maquinas.isEmpty()) {

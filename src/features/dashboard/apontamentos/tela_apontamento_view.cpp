@@ -42,6 +42,7 @@ void clearLayout(QLayout *layout)
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
+            w->setParent(nullptr); // gone from the screen's children at once
             w->deleteLater();
         } else if (QLayout *inner = item->layout()) {
             clearLayout(inner);

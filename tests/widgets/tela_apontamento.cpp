@@ -483,13 +483,16 @@ private Q_SLOTS:
     void scrap_data()
     {
         QTest::addColumn<bool>("falha");
-        QTest::newRow("accepted") << false;
-        QTest::newRow("refused") << true;
+        QTest::addColumn<QString>("comentario");
+        QTest::newRow("accepted") << false << "";
+        QTest::newRow("accepted with a comment") << false << " rebarba no canto ";
+        QTest::newRow("refused") << true << "";
     }
 
     void scrap()
     {
         QFETCH(bool, falha);
+        QFETCH(QString, comentario);
         Tela t;
         t.restaurar();
         t.showAndStart();
@@ -502,6 +505,7 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil([&] { return th::hasText(dialog, "Rebarba"); }));
         th::click(th::findByText(dialog, "Rebarba"));
         th::typeText(dialog->quantidadeField()->edit(), "3");
+        dialog->comentarioField()->setText(comentario);
         th::click(th::findButton(dialog, "Confirmar Refugo"));
         QVERIFY(th::waitUntil([&] { return !t.notices().isEmpty(); }));
         const Notice n = t.notices().last();
@@ -515,7 +519,8 @@ private Q_SLOTS:
         const QJsonObject input = t.server.graphqlRequests("registrarRefugo").first().variables().value("input").toObject();
         QCOMPARE(input.value("codDefeito").toInt(), 5);
         QCOMPARE(input.value("qtDefeito").toInt(), 3);
-        QVERIFY(!input.contains("comentario"));
+        QCOMPARE(input.contains("comentario"), !comentario.isEmpty());
+        QCOMPARE(input.value("comentario").toString(), comentario.trimmed());
     }
 
     void scrapCancelledCallsNothing()

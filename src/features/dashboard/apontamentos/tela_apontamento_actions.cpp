@@ -64,10 +64,15 @@ QCoro::Task<> TelaApontamentoView::_showRefugoDialog()
     }
     const QVariantMap mapa = resultado.toMap();
     const int qtDefeito = mapa.value(QStringLiteral("qtDefeito")).toInt();
-    const QVariant comentario = mapa.value(QStringLiteral("comentario"));
-    co_await fl.registrarRefugo(mapa.value(QStringLiteral("codDefeito")).toInt(),
-                                comentario.isNull() ? std::nullopt : std::optional<QString>(comentario.toString()),
-                                qtDefeito);
+    const int codDefeito = mapa.value(QStringLiteral("codDefeito")).toInt();
+    std::optional<QString> comentario;
+    if (const QVariant c = mapa.value(QStringLiteral("comentario")); !c.isNull()) {
+        comentario = c.toString();
+    }
+    // The call is made in a statement of its own: g++ 12 destroys a temporary created by a
+    // conditional expression inside a co_await operand twice.
+    QCoro::Task<> registro = fl.registrarRefugo(codDefeito, comentario, qtDefeito);
+    co_await std::move(registro);
     if (!alive) {
         co_return;
     }

@@ -239,16 +239,13 @@ void TelaApontamentoView::_buildPages()
     el->addStretch(1);
     _pages->addWidget(_erroPage);
 
-    // 3. Normal: the regions in one centred column that scrolls.
-    _normalPage = new QScrollArea;
-    _normalPage->setObjectName(QStringLiteral("TelaApontamentoScroll"));
-    _normalPage->setWidgetResizable(true);
-    _normalPage->setFrameShape(QFrame::NoFrame);
-    _normalPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *outer = new QWidget;
-    auto *centre = new QHBoxLayout(outer);
+    // 3. Normal: the regions in one centred column. The column takes its whole height: the
+    // page that hosts the logging flow scrolls it.
+    _normalPage = new QWidget;
+    _normalPage->setObjectName(QStringLiteral("TelaApontamentoNormal"));
+    auto *centre = new QHBoxLayout(_normalPage);
     centre->setContentsMargins(0, 0, 0, 0);
-    _column = new QWidget(outer);
+    _column = new QWidget(_normalPage);
     _column->setObjectName(QStringLiteral("TelaApontamentoColumn"));
     centre->addWidget(_column, 1, Qt::AlignTop);
     auto *col = new QVBoxLayout(_column);
@@ -271,7 +268,6 @@ void TelaApontamentoView::_buildPages()
     _buildInfoAndHistoryPanel();
     col->addWidget(_infoPanel);
     col->addStretch(1);
-    _normalPage->setWidget(outer);
     _pages->addWidget(_normalPage);
 }
 
@@ -389,9 +385,13 @@ void TelaApontamentoView::_onFlowChanged()
         }
     }
     _estado = novo;
-    _pages->setCurrentWidget(novo == Estado::iniciando ? _iniciandoPage
-                             : novo == Estado::erro    ? _erroPage
-                                                       : static_cast<QWidget *>(_normalPage));
+    QWidget *pagina = novo == Estado::iniciando ? _iniciandoPage : novo == Estado::erro ? _erroPage : _normalPage;
+    // Only the page shown counts for the screen's size.
+    for (QWidget *p : {_iniciandoPage, _erroPage, _normalPage}) {
+        p->setSizePolicy(p == pagina ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
+                                     : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+    }
+    _pages->setCurrentWidget(pagina);
     _rewatch(s);
     _refreshAll();
 }

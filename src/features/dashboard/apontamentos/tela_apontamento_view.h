@@ -137,7 +137,7 @@ private:
     QWidget *_iniciandoPage = nullptr;
     QWidget *_erroPage = nullptr;
     QLabel *_erroTexto = nullptr;
-    QScrollArea *_normalPage = nullptr;
+    QWidget *_normalPage = nullptr;
     QWidget *_column = nullptr;
 
     QVBoxLayout *_headerHost = nullptr;

@@ -9,6 +9,8 @@
 #include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
 #include "features/dashboard/apontamentos/widgets/form_fields.h"
 #include "features/dashboard/apontamentos/widgets/refugo_dialog.h"
+#include "presentation/widgets/web_pdf_viewer.h"
+#include "core/constants/app_constants.h"
 #include "support/await.h"
 #include "support/devserver.h"
 #include "support/test_env.h"
@@ -169,7 +171,8 @@ private Q_SLOTS:
                                  .toArray()) {
             idsAntes << v.toObject().value("inspecao").toObject().value("idApInsp").toInt();
         }
-        _view->_abrirInspecao();
+        QVERIFY(th::waitUntil([&] { auto *b = th::findButton(_view, "Inspeção"); return b && b->isEnabled(); }, 10000));
+        th::click(th::findButton(_view, "Inspeção"));
         auto pages = InspecaoTecnicaView::openPages(_window.get());
         QCOMPARE(pages.size(), 1);
         QPointer<InspecaoTecnicaView> page = pages.first();
@@ -205,9 +208,17 @@ private Q_SLOTS:
         // Open the drawing.
         const auto produto = th::await(_env->container().get<InspecaoProviders>().produtoPorOPProvider(kOp).future());
         QVERIFY(produto && produto->prodImagem);
-        _view->_showPDFViewer(*produto->prodImagem, "Desenho Técnico");
-        QVERIFY(OverlayDialog::topDialog(_window.get()));
-        OverlayDialog::topDialog(_window.get())->done();
+        th::click(th::findButton(_view, "Desenho"));
+        OverlayDialog *pdf = OverlayDialog::topDialog(_window.get());
+        QVERIFY(pdf);
+        QVERIFY(th::hasText(pdf, "Desenho Técnico"));
+        auto *viewer = pdf->findChild<WebPdfViewer *>();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->url(), _env->container().constants().pdfUrl(*produto->prodImagem));
+        QVERIFY(th::waitUntil([&] { return viewer->viewer()->estado() == PdfViewerComponent::Estado::Pronto; }, 10000));
+        QVERIFY(viewer->viewer()->pageCount() >= 1);
+        th::click(th::findButton(pdf, "Fechar"));
+        QVERIFY(th::waitUntil([&] { return OverlayDialog::topDialog(_window.get()) == nullptr; }));
 
         // The last 400 pieces complete the department; finish the logging.
         registrar(400);

@@ -11,6 +11,8 @@
 #include "core/widgets/ui_kit.h"
 #include "domain/repositories/inspecao_repository.h"
 #include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/produto_info_completo_card.h"
+#include "presentation/widgets/web_pdf_viewer.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -319,19 +321,18 @@ QWidget *InspecaoTecnicaView::_buildPDFViewer(const QString &fileName)
     l->setContentsMargins(12, 12, 12, 12);
     l->setSpacing(8);
     l->addWidget(ui::label(caption, 15, QFont::DemiBold, Colors::primary, card));
-    // viewer component goes here
+    l->addWidget(new WebPdfViewer(*_container, url, caption, card), 1);
     return card;
 }
 
 QWidget *InspecaoTecnicaView::_buildFormulario(const ProdutoInspecao &produto)
 {
-    Q_UNUSED(produto);
     auto *content = new QWidget;
     auto *l = new QVBoxLayout(content);
     l->setContentsMargins(20, 20, 20, 20);
     l->setSpacing(16);
 
-    // product sheet goes here
+    l->addWidget(new ProdutoInfoCompletoCard(produto, content));
 
     auto *band = new QFrame(content);
     band->setObjectName(QStringLiteral("RegistrarMedicoesBand"));

@@ -16,7 +16,14 @@
 #include "core/widgets/ui_kit.h"
 #include "features/dashboard/apontamentos/inspecao_tecnica_view.h"
 #include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
+#include "features/dashboard/apontamentos/widgets/apontamento_header.h"
+#include "features/dashboard/apontamentos/widgets/cycle_flow_stepper.h"
 #include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/inspecoes_tecnicas_list_widget.h"
+#include "features/dashboard/apontamentos/widgets/inspection_alert_banner.h"
+#include "features/dashboard/apontamentos/widgets/ops_filhas_section.h"
+#include "features/dashboard/apontamentos/widgets/progresso_op_widget.h"
+#include "presentation/widgets/web_pdf_viewer.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
@@ -63,7 +70,7 @@ QWidget *centredSpinner(int stripHeight = 0)
     return box;
 }
 
-[[maybe_unused]] QLabel *centredRed(const QString &text)
+QLabel *centredRed(const QString &text)
 {
     auto *l = ui::label(text, 14, QFont::Normal, kVermelho);
     l->setAlignment(Qt::AlignCenter);
@@ -423,6 +430,9 @@ void TelaApontamentoView::_rewatch(const ApontamentoFlowState &s)
     _progressoWatch = ap.progressoOPProvider(op).watch(this, [this] { _buildProgressSection(); });
     _historicoWatch = ap.apontamentosPorOPProvider(op).watch(this, [this] { _buildHistoryList(); });
     _filhasWatch = ap.opsFilhasProvider(op).watch(this, [this] { _buildOpsFilhas(); });
+    if (_inspecoes) {
+        _inspecoes->setCodOp(op);
+    }
 }
 
 void TelaApontamentoView::_refreshAll()
@@ -440,12 +450,94 @@ void TelaApontamentoView::_refreshAll()
 
 void TelaApontamentoView::_buildNewHeader()
 {
-    // filled in with the header component
+    if (!_headerHost) {
+        return;
+    }
+    const ApontamentoFlowState &s = flow().state();
+    ApontamentoHeaderInputs in;
+    in.op = s.opSelecionada;
+    in.departamento = s.departamentoSelecionado;
+    in.maquina = s.maquinaSelecionada;
+    in.operador = s.operadorSelecionado;
+    in.apontamentoAtivo = s.apontamentoAtivo;
+    const auto &produto = inspecao().produtoPorOPProvider(codOp()).peek();
+    if (produto.isLoading()) {
+        in.nomeProduto = QStringLiteral("Carregando...");
+    } else if (produto.hasError()) {
+        in.nomeProduto = QStringLiteral("Erro ao carregar produto");
+    } else {
+        const std::optional<ProdutoInspecao> p = produto.value();
+        if (p) {
+            in.nomeProduto = p->produto;
+            if (p->codigo) {
+                in.codigoProduto = QString::number(*p->codigo);
+            }
+        }
+        QPointer<TelaApontamentoView> self(this);
+        const std::optional<QString> imagem = p ? p->prodImagem : std::nullopt;
+        in.onImagem = [self, imagem] {
+            if (!self) {
+                return;
+            }
+            if (imagem) {
+                self->_showPDFViewer(*imagem, QStringLiteral("Imagem do Produto"));
+            } else {
+                Notices::show(self, Notice{QStringLiteral("Nenhuma imagem disponível."), QColor(0x32, 0x32, 0x32),
+                                           4000, {}, {}, {}});
+            }
+        };
+        in.onDesenho = [self, imagem] {
+            if (!self) {
+                return;
+            }
+            if (imagem && !imagem->isEmpty()) {
+                self->_showPDFViewer(*imagem, QStringLiteral("Desenho Técnico"));
+            } else {
+                Notices::show(self, Notice{QStringLiteral("Nenhum desenho técnico disponível."),
+                                           QColor(0x32, 0x32, 0x32), 4000, {}, {}, {}});
+            }
+        };
+        in.onInspecao = [self] {
+            if (self) {
+                self->_abrirInspecao();
+            }
+        };
+    }
+    if (!_header) {
+        _header = new ApontamentoHeader(*_container, in);
+        _headerHost->addWidget(_header);
+    } else {
+        _header->setInputs(in);
+    }
 }
 
 void TelaApontamentoView::_buildInspectionAlert()
 {
-    // filled in with the alert component
+    if (!_alertHost) {
+        return;
+    }
+    const ApontamentoFlowState &s = flow().state();
+    const bool mostra = s.opSelecionada && s.departamentoSelecionado;
+    if (!mostra) {
+        if (_alert) {
+            _alert->hide();
+            _alert->setParent(nullptr);
+            _alert->deleteLater();
+            _alert = nullptr;
+        }
+        return;
+    }
+    if (!_alert) {
+        QPointer<TelaApontamentoView> self(this);
+        _alert = new InspectionAlertBanner(*_container, codOp(), [self] {
+            if (self) {
+                self->_abrirInspecao();
+            }
+        });
+        _alertHost->addWidget(_alert); // it hides itself when there is nothing to say
+    } else {
+        _alert->setCodOp(codOp());
+    }
 }
 
 void TelaApontamentoView::_buildCombinedControlWidget()
@@ -486,12 +578,64 @@ void TelaApontamentoView::_buildCombinedControlWidget()
 
 void TelaApontamentoView::_buildProgressSection()
 {
-    // filled in with the progress component
+    if (!_progressHost) {
+        return;
+    }
+    const auto &v = providers().progressoOPProvider(codOp()).peek();
+    const auto &ativo = flow().state().apontamentoAtivo;
+    const std::optional<int> nestaSessao = ativo ? ativo->qtProduzida : std::nullopt;
+    if (v.hasData()) {
+        if (_progresso) {
+            _progresso->setProgresso(v.value(), nestaSessao); // keeps its expanded section
+            return;
+        }
+        clearLayout(_progressHost);
+        _progresso = new ProgressoOPWidget(v.value(), nestaSessao);
+        _progressHost->addWidget(_progresso);
+        return;
+    }
+    clearLayout(_progressHost);
+    _progresso = nullptr;
+    auto *card = new InfoCard(QStringLiteral("Progresso"));
+    card->setObjectName(QStringLiteral("ProgressoCard"));
+    if (v.isLoading()) {
+        card->body()->addWidget(centredSpinner());
+    } else {
+        card->body()->addWidget(centredRed(QStringLiteral("Erro ao carregar progresso: ") + v.errorText()));
+    }
+    _progressHost->addWidget(card);
 }
 
 void TelaApontamentoView::_buildCycleFlowStepper()
 {
-    // filled in with the stepper component
+    if (!_stepperHost) {
+        return;
+    }
+    const ApontamentoFlowState &s = flow().state();
+    const auto &v = providers().progressoDepartamentosProvider(codOp()).peek();
+    const std::optional<int> atual =
+        s.departamentoSelecionado ? std::optional<int>(s.departamentoSelecionado->codDepto) : std::nullopt;
+    if (s.opSelecionada && v.hasData() && !v.value().isEmpty()) {
+        if (_stepper) {
+            _stepper->setDepartamentos(v.value(), atual);
+            return;
+        }
+        clearLayout(_stepperHost);
+        QPointer<TelaApontamentoView> self(this);
+        _stepper = new CycleFlowStepper(v.value(), atual, [self](const ProgressoDepto &d) {
+            if (self) {
+                self->_onStepAction(d);
+            }
+        });
+        _stepperHost->addWidget(_stepper);
+        _stepperHost->addSpacing(16);
+        return;
+    }
+    clearLayout(_stepperHost);
+    _stepper = nullptr;
+    if (s.opSelecionada && v.isLoading()) {
+        _stepperHost->addWidget(centredSpinner(60));
+    }
 }
 
 void TelaApontamentoView::_onStepAction(const ProgressoDepto &depto)
@@ -527,6 +671,14 @@ void TelaApontamentoView::_buildInfoAndHistoryPanel()
     section->setContent(scroll);
     boxLayout->addWidget(section);
     _infoPanel->setHistorico(box);
+
+    QPointer<TelaApontamentoView> self(this);
+    _inspecoes = new InspecoesTecnicasListWidget(*_container, codOp(), [self] {
+        if (self) {
+            self->_abrirInspecao();
+        }
+    });
+    _infoPanel->setInspecoes(_inspecoes);
 }
 
 void TelaApontamentoView::_buildHistoryList()
@@ -603,7 +755,26 @@ QWidget *TelaApontamentoView::_buildHistoricoItem(const ApontamentoProducao &a)
 
 void TelaApontamentoView::_buildOpsFilhas()
 {
-    // filled in with the child OP component
+    if (!_infoPanel) {
+        return;
+    }
+    QVBoxLayout *host = _infoPanel->filhasLayout();
+    const auto &v = providers().opsFilhasProvider(codOp()).peek();
+    if (v.hasData()) {
+        if (_filhas) {
+            _filhas->setOpsFilhas(v.value()); // keeps its expanded section
+            return;
+        }
+        clearLayout(host);
+        _filhas = new OpsFilhasSection(v.value());
+        host->addWidget(_filhas);
+        return;
+    }
+    clearLayout(host);
+    _filhas = nullptr;
+    host->addWidget(v.isLoading() ? centredSpinner()
+                                  : static_cast<QWidget *>(centredRed(QStringLiteral("Erro ao carregar OPs filhas: ") +
+                                                                      v.errorText())));
 }
 
 // --- dialogs and pages ---------------------------------------------------------------------
@@ -615,7 +786,41 @@ void TelaApontamentoView::_showPDFViewer(const QString &fileName, const QString 
     OLOG(lcApp) << QStringLiteral("  - Título: ") + title;
     OLOG(lcApp) << QStringLiteral("  - Nome do arquivo: ") + fileName;
     OLOG(lcApp) << QStringLiteral("  - URL completa: ") + url;
-    // dialog built with the PDF viewer component
+
+    auto *d = OverlayDialog::open(this, {.title = {},
+                                         .maxWidth = 0,
+                                         .widthFraction = 0.9,
+                                         .heightFraction = 0.9,
+                                         .scrollBody = false});
+    d->setObjectName(QStringLiteral("PdfDialog"));
+    auto *content = new QWidget;
+    auto *l = new QVBoxLayout(content);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    auto *band = new QFrame(content);
+    band->setObjectName(QStringLiteral("PdfDialogHeader"));
+    band->setAttribute(Qt::WA_StyledBackground);
+    band->setStyleSheet(QStringLiteral("#PdfDialogHeader { background: %1; border-top-left-radius: 12px; "
+                                       "border-top-right-radius: 12px; }")
+                            .arg(Theme::cssAlpha(Colors::primary, 0.1)));
+    auto *row = new QHBoxLayout(band);
+    row->setContentsMargins(16, 10, 8, 10);
+    row->setSpacing(12);
+    row->addWidget(new IconLabel(QStringLiteral("picture_as_pdf"), Colors::primary, 26, band));
+    auto *titulo = ui::label(title, 18, QFont::Bold, Colors::primary, band);
+    titulo->setObjectName(QStringLiteral("PdfDialogTitle"));
+    row->addWidget(titulo, 1);
+    auto *fechar = ui::iconButton(QStringLiteral("close"), Colors::primary, QStringLiteral("Fechar"), 40, band);
+    QPointer<OverlayDialog> host(d);
+    connect(fechar, &QPushButton::clicked, d, [host] {
+        if (host) {
+            host->done();
+        }
+    });
+    row->addWidget(fechar);
+    l->addWidget(band);
+    l->addWidget(new WebPdfViewer(*_container, url, title, content), 1);
+    d->body()->addWidget(content, 1);
 }
 
 void TelaApontamentoView::_abrirInspecao()

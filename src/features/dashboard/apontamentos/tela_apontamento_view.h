@@ -12,6 +12,12 @@
 #include <optional>
 
 class ApontamentoFlowNotifier;
+class ApontamentoHeader;
+class CycleFlowStepper;
+class InspecoesTecnicasListWidget;
+class InspectionAlertBanner;
+class OpsFilhasSection;
+class ProgressoOPWidget;
 class ApontamentoProviders;
 class CombinedControlWidget;
 class InspecaoProviders;
@@ -147,6 +153,12 @@ private:
     QVBoxLayout *_stepperHost = nullptr;
     InfoHistoryPanel *_infoPanel = nullptr;
     QVBoxLayout *_historyItems = nullptr;
+    ApontamentoHeader *_header = nullptr;
+    InspectionAlertBanner *_alert = nullptr;
+    ProgressoOPWidget *_progresso = nullptr;
+    CycleFlowStepper *_stepper = nullptr;
+    InspecoesTecnicasListWidget *_inspecoes = nullptr;
+    OpsFilhasSection *_filhas = nullptr;
 
     // What the regions currently watch.
     std::optional<int> _watchedCodOp;

@@ -2,6 +2,7 @@
 #include "core/widgets/notices.h"
 #include "features/dashboard/apontamentos/inspecao_tecnica_view.h"
 #include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "presentation/widgets/web_pdf_viewer.h"
 #include "support/fake_backend.h"
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
@@ -196,6 +197,31 @@ private Q_SLOTS:
         QVERIFY(log.contains("⚠️ [INSPECAO_TECNICA] PDF solicitado mas prodImagem é null"));
         th::click(th::findButton(p.page, "Ver Desenho Técnico"));
         QVERIFY(!th::hasText(&p.window, "Nenhum PDF disponível para este produto"));
+    }
+
+    void drawingColumn_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("fim");
+        QTest::newRow("a file") << "desenho_10011.pdf" << "/api/pdfs/desenho_10011.pdf";
+        QTest::newRow("an empty name") << "" << "/api/pdfs/";
+    }
+
+    void drawingColumn()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QString, fim);
+        QJsonObject prod = produto();
+        prod.insert("prodImagem", nome);
+        Pagina p(prod);
+        p.abrirComFormulario();
+        QVERIFY(!p.page->findChild<WebPdfViewer *>());
+        th::click(th::findButton(p.page, "Ver Desenho Técnico"));
+        auto *viewer = p.page->findChild<WebPdfViewer *>();
+        QVERIFY(viewer);
+        QVERIFY2(viewer->url().endsWith(fim), qPrintable(viewer->url()));
+        QCOMPARE(viewer->title(), "Desenho Técnico: " + nome);
+        QVERIFY(th::hasText(p.page, "Desenho Técnico: " + nome));
     }
 
     void backArrowDiscards()

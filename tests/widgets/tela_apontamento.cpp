@@ -1,8 +1,12 @@
 #include "core/providers/apontamento_providers.h"
+#include "core/providers/inspecao_providers.h"
 #include "core/providers/op_timer_provider.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
+#include "features/dashboard/apontamentos/inspecao_tecnica_view.h"
 #include "features/dashboard/apontamentos/tela_apontamento_view.h"
+#include "features/dashboard/apontamentos/widgets/cycle_flow_stepper.h"
+#include "presentation/widgets/web_pdf_viewer.h"
 #include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
 #include "features/dashboard/apontamentos/widgets/form_fields.h"
 #include "features/dashboard/apontamentos/widgets/refugo_dialog.h"
@@ -441,6 +445,127 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil([&] { return panel.ladoALado(); }));
         panel.resize(799, 300);
         QVERIFY(th::waitUntil([&] { return !panel.ladoALado(); }));
+    }
+
+    void headerFollowsTheProduct_data()
+    {
+        QTest::addColumn<QJsonValue>("produto"); // undefined: the lookup fails
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<bool>("acoes");
+        QTest::newRow("found") << QJsonValue(QJsonObject{{"codigo", "0042"}, {"produto", "Bojo Bolha M Nude"}})
+                               << "OP 26001 - Bojo Bolha M Nude" << true;
+        QTest::newRow("no product") << QJsonValue() << "OP 26001 - Carregando..." << true;
+        QTest::newRow("lookup fails") << QJsonValue(QJsonValue::Undefined) << "OP 26001 - Erro ao carregar produto" << false;
+    }
+
+    void headerFollowsTheProduct()
+    {
+        QFETCH(QJsonValue, produto);
+        QFETCH(QString, titulo);
+        QFETCH(bool, acoes);
+        Tela t;
+        if (produto.isUndefined()) {
+            t.server.onGraphQL("buscarProdutoPorOP", boom("falhou"));
+        } else {
+            t.server.graphqlData("buscarProdutoPorOP", produto);
+        }
+        t.restaurar();
+        t.show();
+        QVERIFY(th::waitUntil([&] { return !t.env->container().get<InspecaoProviders>().produtoPorOPProvider(kOp).peek().isLoading(); }));
+        QVERIFY(th::waitUntil([&] { return th::hasText(t.view, titulo); }));
+        QCOMPARE(th::findButton(t.view, "Imagem")->isEnabled(), acoes);
+        QCOMPARE(th::findButton(t.view, "Desenho")->isEnabled(), acoes);
+        QCOMPARE(th::findButton(t.view, "Inspeção")->isEnabled(), acoes);
+        if (produto.isObject()) {
+            QVERIFY(th::hasText(t.view, "Cód: 42"));
+        }
+    }
+
+    void headerImageAndDrawing_data()
+    {
+        QTest::addColumn<QJsonValue>("prodImagem");
+        QTest::addColumn<QString>("imagem");  // the dialog's address end, or the notice
+        QTest::addColumn<QString>("desenho");
+        QTest::newRow("a file") << QJsonValue("desenho 10011.pdf") << "/api/pdfs/desenho%2010011.pdf"
+                                << "/api/pdfs/desenho%2010011.pdf";
+        QTest::newRow("empty name") << QJsonValue("") << "/api/pdfs/" << "Nenhum desenho técnico disponível.";
+        QTest::newRow("none") << QJsonValue() << "Nenhuma imagem disponível." << "Nenhum desenho técnico disponível.";
+    }
+
+    void headerImageAndDrawing()
+    {
+        QFETCH(QJsonValue, prodImagem);
+        QFETCH(QString, imagem);
+        QFETCH(QString, desenho);
+        Tela t;
+        t.server.graphqlData("buscarProdutoPorOP", QJsonObject{{"codigo", 10011}, {"produto", "Bojo"}, {"prodImagem", prodImagem}});
+        t.restaurar();
+        t.show();
+        QVERIFY(th::waitUntil([&] { return th::findButton(t.view, "Imagem")->isEnabled(); }));
+        const QStringList titulos{"Imagem do Produto", "Desenho Técnico"};
+        const QStringList esperados{imagem, desenho};
+        const QStringList botoes{"Imagem", "Desenho"};
+        for (int i = 0; i < 2; ++i) {
+            NoticeHost::of(&t.window)->clearHistory();
+            th::click(th::findButton(t.view, botoes[i]));
+            OverlayDialog *d = OverlayDialog::topDialog(&t.window);
+            if (esperados[i].startsWith('/')) {
+                QVERIFY2(d, qPrintable(botoes[i]));
+                QVERIFY(th::hasText(d, titulos[i]));
+                auto *viewer = d->findChild<WebPdfViewer *>();
+                QVERIFY(viewer);
+                QVERIFY2(viewer->url().endsWith(esperados[i]), qPrintable(viewer->url()));
+                QCOMPARE(viewer->title(), titulos[i]);
+                th::click(th::findButton(d, "Fechar"));
+                QVERIFY(th::waitUntil([&] { return OverlayDialog::topDialog(&t.window) == nullptr; }));
+            } else {
+                QVERIFY(!d);
+                QVERIFY(t.noticeWith(esperados[i], "#323232"));
+            }
+        }
+    }
+
+    void inspectionPageFromTheHeader()
+    {
+        Tela t;
+        t.restaurar();
+        t.show();
+        QVERIFY(th::waitUntil([&] { return th::findButton(t.view, "Inspeção")->isEnabled(); }));
+        th::click(th::findButton(t.view, "Inspeção"));
+        const auto pages = InspecaoTecnicaView::openPages(&t.window);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first()->args().codOp, kOp);
+        QCOMPARE(pages.first()->args().codDepto, 30);
+        QCOMPARE(pages.first()->args().nomeOperador, QString("João Batista Ferreira"));
+        QCOMPARE(pages.first()->geometry(), t.window.rect()); // over the whole window
+        pages.first()->fechar();
+    }
+
+    void stepActionOnlyTellsTheDepartment()
+    {
+        Tela t;
+        t.restaurar();
+        t.show();
+        CycleFlowStepper *stepper = nullptr;
+        QVERIFY(th::waitUntil([&] { return (stepper = t.view->findChild<CycleFlowStepper *>()) != nullptr; }));
+        QCOMPARE(stepper->steps().size(), 2);
+        th::click(stepper->steps().first());
+        QVERIFY(t.noticeWith("Departamento selecionado: Moldagem", "#4caf50"));
+        QCOMPARE(t.notices().last().durationMs, 2000);
+        QCOMPARE(t.flow->state().departamentoSelecionado->codDepto, 30);
+    }
+
+    void regionErrorsStayInTheirRegion()
+    {
+        Tela t;
+        t.server.onGraphQL("progressoOP", boom("progresso indisponível"));
+        t.server.onGraphQL("buscarOPsFilhas", boom("filhas indisponíveis"));
+        t.restaurar();
+        t.show();
+        QVERIFY(th::waitUntil([&] { return th::hasTextContaining(t.view, "Erro ao carregar progresso: "); }));
+        QVERIFY(th::waitUntil([&] { return th::hasTextContaining(t.view, "Erro ao carregar OPs filhas: "); }));
+        QVERIFY(t.view->controlWidget()->isVisible());
+        QVERIFY(th::findButton(t.view, "Inspeção"));
     }
 
     // --- actions -------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/my_app.h"
 
 #include "core/routes/router.h"
+#include "features/dashboard/apontamentos/apontamento_ops.h"
 #include "features/dashboard/ops/dashboard_page.h"
 #include "features/dashboard/ops/gerenciar_ops.h"
 #include "features/splash/splash_page.h"
@@ -12,5 +13,7 @@ void registerRoutes(Router &router, StateContainer &container, const MyApp::Opti
     });
     router.addRoute(QStringLiteral("/dashboard"), QStringLiteral("dashboard"),
                     [&container] { return new GerenciarOps(container); });
+    router.addRoute(QStringLiteral("/apontamento"), QStringLiteral("apontamento"),
+                    [&container] { return new ApontamentoOps(container); });
     router.setErrorPage([] { return new DashboardPage; });
 }

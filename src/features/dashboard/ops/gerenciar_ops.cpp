@@ -1,5 +1,6 @@
 #include "features/dashboard/ops/gerenciar_ops.h"
 
+#include "core/routes/router.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 
@@ -64,6 +65,18 @@ GerenciarOps::GerenciarOps(StateContainer &container, QWidget *parent)
     _scroll->setWidget(content);
     layout->addWidget(_scroll, 1);
     bar->raise();
+
+    // The title buttons, left to right: "Importar Excel", "Apontamento", "Acesso ao Sistema".
+    QPushButton *apontamento = addTitleButton(QStringLiteral("Apontamento"));
+    apontamento->setObjectName(QStringLiteral("BotaoApontamento"));
+    connect(apontamento, &QPushButton::clicked, this, &GerenciarOps::_abrirApontamento);
+}
+
+void GerenciarOps::_abrirApontamento()
+{
+    if (Router *router = Router::of(this)) {
+        router->goNamed(QStringLiteral("apontamento"));
+    }
 }
 
 QPushButton *GerenciarOps::addTitleButton(const QString &text)

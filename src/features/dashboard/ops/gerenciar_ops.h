@@ -20,6 +20,9 @@ public:
     QPushButton *addTitleButton(const QString &text);
 
 private:
+    // Replaces the home by the logging flow (the home leaves the page stack).
+    void _abrirApontamento();
+
     StateContainer *_container;
     QHBoxLayout *_titleButtons;
     QScrollArea *_scroll;

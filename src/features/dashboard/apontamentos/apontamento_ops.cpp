@@ -1,0 +1,219 @@
+#include "features/dashboard/apontamentos/apontamento_ops.h"
+
+#include "core/providers/apontamento_providers.h"
+#include "core/routes/router.h"
+#include "core/state/state_container.h"
+#include "core/widgets/theme.h"
+#include "core/widgets/ui_kit.h"
+#include "features/dashboard/apontamentos/escolha_op_view.h"
+#include "features/dashboard/apontamentos/identificacao_operador_screen.h"
+#include "features/dashboard/apontamentos/tela_apontamento_view.h"
+#include "features/dashboard/view_models/escolha_operador_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kRotaInicio = QStringLiteral("dashboard");
+
+} // namespace
+
+ApontamentoOps::ApontamentoOps(StateContainer &container, QWidget *parent)
+    : QWidget(parent), _container(&container)
+{
+    setObjectName(QStringLiteral("ApontamentoOps"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Colors::white);
+    setPalette(p);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Title bar: back, the title, home; all in white on #2C3E50.
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("ApontamentoOpsBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#ApontamentoOpsBar { background: #2C3E50; }"));
+    bar->setFixedHeight(56);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(8);
+    _botaoVoltar = ui::iconButton(QStringLiteral("arrow_back"), Colors::white,
+                                  QStringLiteral("Voltar"), 40, bar);
+    _botaoVoltar->setObjectName(QStringLiteral("ApontamentoVoltar"));
+    row->addWidget(_botaoVoltar);
+    _titulo = new QLabel(QStringLiteral("Tela de Apontamento"), bar);
+    _titulo->setObjectName(QStringLiteral("ApontamentoTitulo"));
+    _titulo->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    row->addWidget(_titulo, 1);
+    _botaoInicio =
+        ui::iconButton(QStringLiteral("home"), Colors::white, QStringLiteral("Início"), 40, bar);
+    _botaoInicio->setObjectName(QStringLiteral("ApontamentoInicio"));
+    row->addWidget(_botaoInicio);
+    layout->addWidget(bar);
+    connect(_botaoVoltar, &QPushButton::clicked, this, &ApontamentoOps::_voltar);
+    connect(_botaoInicio, &QPushButton::clicked, this, &ApontamentoOps::_irParaInicio);
+
+    // Body: loading, the store's failure, or the step screen in a vertical scroll area.
+    auto *body = new QWidget(this);
+    _corpo = new QStackedLayout(body);
+    _carregando = new QWidget(body);
+    auto *carregandoLayout = new QVBoxLayout(_carregando);
+    carregandoLayout->addWidget(new Spinner(36, Colors::primary, _carregando), 0, Qt::AlignCenter);
+    _corpo->addWidget(_carregando);
+
+    _erro = ui::label(QString(), 16, QFont::Normal, Colors::primary, body);
+    _erro->setObjectName(QStringLiteral("ApontamentoErroPreferencias"));
+    _erro->setAlignment(Qt::AlignCenter);
+    _corpo->addWidget(_erro);
+
+    _rolagem = new QScrollArea(body);
+    _rolagem->setObjectName(QStringLiteral("ApontamentoRolagem"));
+    _rolagem->setWidgetResizable(true);
+    _rolagem->setFrameShape(QFrame::NoFrame);
+    _rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *conteudo = new QWidget;
+    auto *coluna = new QVBoxLayout(conteudo);
+    coluna->setContentsMargins(16, 16, 16, 16);
+    coluna->setSpacing(0);
+    auto *linha = new QHBoxLayout;
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->addStretch(1);
+    _etapa = new AnimatedSwitcher(kFadeMs, conteudo);
+    _etapa->setObjectName(QStringLiteral("ApontamentoEtapa"));
+    _etapa->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    linha->addWidget(_etapa, 1000);
+    linha->addStretch(1);
+    coluna->addLayout(linha);
+    coluna->addStretch(1);
+    _rolagem->setWidget(conteudo);
+    _corpo->addWidget(_rolagem);
+    layout->addWidget(body, 1);
+
+    _aplicarLarguraMaxima();
+    auto &preferencias = _container->get<ApontamentoProviders>().preferencesProvider();
+    _preferencias = preferencias.watch(this, [this] { _rebuild(); });
+    _rebuild();
+}
+
+ApontamentoOps::~ApontamentoOps() = default;
+
+QString ApontamentoOps::chaveDaEtapa(ApontamentoFlowStep step)
+{
+    switch (step) {
+    case ApontamentoFlowStep::loading:
+        return QStringLiteral("loading");
+    case ApontamentoFlowStep::identificacaoOperador:
+        return QStringLiteral("identificacao");
+    case ApontamentoFlowStep::escolhaOP:
+        return QStringLiteral("op");
+    case ApontamentoFlowStep::escolhaOperador:
+        return QStringLiteral("operador");
+    case ApontamentoFlowStep::telaApontamento:
+        return QStringLiteral("timer");
+    }
+    return QStringLiteral("loading");
+}
+
+QString ApontamentoOps::currentStepKey() const
+{
+    return _corpo->currentWidget() == _rolagem ? _etapa->currentKey() : QString();
+}
+
+QWidget *ApontamentoOps::currentStepScreen() const
+{
+    return _corpo->currentWidget() == _rolagem ? _etapa->current() : nullptr;
+}
+
+int ApontamentoOps::larguraMaxima() const
+{
+    return responsiveValue(this, 0, 600, 1000, 800);
+}
+
+void ApontamentoOps::_rebuild()
+{
+    auto &providers = _container->get<ApontamentoProviders>();
+    const auto &preferencias = providers.preferencesProvider().peek();
+    _titulo->setFont(Theme::font(responsiveValue(this, 18, 20, 22, 20), QFont::DemiBold));
+    if (preferencias.hasError()) {
+        _erro->setText(QStringLiteral("Erro ao carregar: ") + preferencias.errorText());
+        _corpo->setCurrentWidget(_erro);
+        return;
+    }
+    if (!preferencias.hasData()) {
+        _corpo->setCurrentWidget(_carregando);
+        return;
+    }
+    ApontamentoFlowNotifier &flow = providers.apontamentoFlowProvider();
+    if (!_fluxoConectado) {
+        _fluxoConectado = true;
+        connect(&flow, &ApontamentoFlowNotifier::stateChanged, this, [this] { _rebuild(); });
+    }
+    _corpo->setCurrentWidget(_rolagem);
+    const ApontamentoFlowStep step = flow.state().step;
+    _etapa->display(chaveDaEtapa(step), [this, step] { return _construirEtapa(step); });
+}
+
+QWidget *ApontamentoOps::_construirEtapa(ApontamentoFlowStep step)
+{
+    switch (step) {
+    case ApontamentoFlowStep::identificacaoOperador:
+        return new IdentificacaoOperadorScreen(*_container);
+    case ApontamentoFlowStep::escolhaOP:
+        return new EscolhaOpView(*_container);
+    case ApontamentoFlowStep::escolhaOperador:
+        return new EscolhaOperadorView(*_container);
+    case ApontamentoFlowStep::telaApontamento:
+        return new TelaApontamentoView(*_container);
+    case ApontamentoFlowStep::loading:
+        break;
+    }
+    auto *carregando = new QWidget;
+    carregando->setObjectName(QStringLiteral("ApontamentoEtapaCarregando"));
+    auto *l = new QVBoxLayout(carregando);
+    l->setContentsMargins(0, 48, 0, 48);
+    l->addWidget(new Spinner(36, Colors::primary, carregando), 0, Qt::AlignCenter);
+    return carregando;
+}
+
+void ApontamentoOps::_voltar()
+{
+    // Within the flow one step back; at identification (or before the flow exists) home.
+    auto &providers = _container->get<ApontamentoProviders>();
+    if (providers.preferencesProvider().peek().hasData()) {
+        ApontamentoFlowNotifier &flow = providers.apontamentoFlowProvider();
+        if (flow.state().step != ApontamentoFlowStep::identificacaoOperador) {
+            flow.voltarEtapa();
+            return;
+        }
+    }
+    _irParaInicio();
+}
+
+void ApontamentoOps::_irParaInicio()
+{
+    // The flow stays where it is: coming back shows the same step.
+    if (Router *router = Router::of(this)) {
+        router->goNamed(kRotaInicio);
+    }
+}
+
+void ApontamentoOps::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _aplicarLarguraMaxima();
+    _titulo->setFont(Theme::font(responsiveValue(this, 18, 20, 22, 20), QFont::DemiBold));
+}
+
+void ApontamentoOps::_aplicarLarguraMaxima()
+{
+    const int limite = larguraMaxima();
+    _etapa->setMaximumWidth(limite > 0 ? limite : QWIDGETSIZE_MAX);
+}

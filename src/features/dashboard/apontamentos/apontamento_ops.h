@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/providers/apontamento_flow_notifier.h"
+#include "core/state/data_source.h"
+
+#include <QWidget>
+
+class AnimatedSwitcher;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+class StateContainer;
+
+// The page at "/apontamento" that frames the production-logging flow: a title bar with back and
+// home, and below it the screen of the flow's current step, swapped with a 300 ms cross-fade when
+// the step changes. It keeps nothing of its own: the preferences store and the flow decide.
+class ApontamentoOps : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kFadeMs = 300;
+
+    explicit ApontamentoOps(StateContainer &container, QWidget *parent = nullptr);
+    ~ApontamentoOps() override;
+
+    // The key of each step's screen: "loading", "identificacao", "op", "operador", "timer".
+    [[nodiscard]] static QString chaveDaEtapa(ApontamentoFlowStep step);
+    // The key of the screen shown (empty while the preferences store is not open).
+    [[nodiscard]] QString currentStepKey() const;
+    [[nodiscard]] QWidget *currentStepScreen() const;
+    // The width limit of the step screen for the window's width class (0: none).
+    [[nodiscard]] int larguraMaxima() const;
+
+    // The title bar's buttons.
+    void _voltar();
+    void _irParaInicio();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _rebuild();
+    void _aplicarLarguraMaxima();
+    [[nodiscard]] QWidget *_construirEtapa(ApontamentoFlowStep step);
+
+    StateContainer *_container;
+    Watch _preferencias;
+    bool _fluxoConectado = false;
+    QLabel *_titulo;
+    QPushButton *_botaoVoltar;
+    QPushButton *_botaoInicio;
+    QStackedLayout *_corpo;
+    QWidget *_carregando;
+    QLabel *_erro;
+    QScrollArea *_rolagem;
+    AnimatedSwitcher *_etapa;
+};

@@ -1,3 +1,4 @@
+#include "app/my_app.h"
 #include "core/providers/apontamento_providers.h"
 #include "core/providers/inspecao_providers.h"
 #include "core/providers/op_timer_provider.h"
@@ -33,7 +34,7 @@ class LoggingFlowTelaTest : public QObject {
     static constexpr int kCorte = 30;
 
     std::unique_ptr<TestEnv> _env;
-    std::unique_ptr<QWidget> _window;
+    std::unique_ptr<MyApp> _window;
     TelaApontamentoView *_view = nullptr;
 
     ApontamentoProviders &ap() { return _env->container().get<ApontamentoProviders>(); }
@@ -111,13 +112,12 @@ private Q_SLOTS:
         th::await(flow().selecionarOperador(*operador));
         QCOMPARE(flow().state().step, ApontamentoFlowStep::telaApontamento);
 
-        _window = std::make_unique<QWidget>();
+        // The application on the logging page, which shows the logging screen at this step.
+        _window = std::make_unique<MyApp>(_env->container(), MyApp::Options{.initialPath = "/apontamento"});
         _window->resize(1440, 900);
-        auto *layout = new QVBoxLayout(_window.get());
-        _view = new TelaApontamentoView(_env->container());
-        layout->addWidget(_view);
         _window->show();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        QVERIFY(th::waitUntil([&] { return (_view = _window->findChild<TelaApontamentoView *>()) != nullptr; }));
         QVERIFY(th::waitUntil([&] { return _env->clock().pendingTimers() > 0; }));
         _env->clock().advance(1000);
         QVERIFY(th::waitUntil([&] { return _view->sequenciaInicialConcluida(); }));
@@ -226,6 +226,7 @@ private Q_SLOTS:
         th::click(_view->controlWidget()->finalizarButton());
         QVERIFY(th::hasText(_window.get(), "Quantidade total acumulada: 1000 unidades"));
         th::click(th::findButton(OverlayDialog::topDialog(_window.get()), "Finalizar"));
+        // The flow leaves the logging screen at once; the outcome still shows in the window.
         QVERIFY(th::waitUntil([&] { return th::hasText(_window.get(), "OP Finalizada com Sucesso!"); }, 10000));
         QVERIFY(th::hasText(_window.get(), "OP 26030 foi concluída!"));
         const QJsonObject progresso =

@@ -30,30 +30,4 @@ private:
     bool _pressed = false;
 };
 
-// A layout that places its items left to right and wraps them onto new lines (the chips of the
-// department and machine dialogs).
-class FlowLayout : public QLayout {
-public:
-    explicit FlowLayout(QWidget *parent = nullptr, int hSpacing = 8, int vSpacing = 8);
-    ~FlowLayout() override;
-    FlowLayout(const FlowLayout &) = delete;
-    FlowLayout &operator=(const FlowLayout &) = delete;
-
-    void addItem(QLayoutItem *item) override;
-    [[nodiscard]] int count() const override { return static_cast<int>(_items.size()); }
-    [[nodiscard]] QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
-    [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override;
-    [[nodiscard]] QSize minimumSize() const override;
-    [[nodiscard]] QSize sizeHint() const override;
-    void setGeometry(const QRect &rect) override;
-
-private:
-    int arrange(const QRect &rect, bool apply) const;
-
-    QList<QLayoutItem *> _items;
-    int _hSpacing;
-    int _vSpacing;
-};
+// The chips of the department and machine dialogs wrap with FlowLayout (widgets/widget_parts.h).

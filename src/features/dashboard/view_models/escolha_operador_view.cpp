@@ -7,6 +7,7 @@
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "features/dashboard/apontamentos/widgets/widget_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -348,7 +348,8 @@ QWidget *InspecaoTecnicaView::_buildFormulario(const ProdutoInspecao &produto)
     _quantidade = new FormTextField({.label = QStringLiteral("Quantidade Inspecionada"),
                                      .icon = QStringLiteral("inventory"),
                                      .fill = kFundoCampo,
-                                     .radius = 12},
+                                     .radius = 12,
+                                     .outlined = true},
                                     content);
     _quantidade->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     l->addWidget(_quantidade);
@@ -414,10 +415,13 @@ QWidget *InspecaoTecnicaView::_buildMedicaoRow(int i, const QString &label, cons
     sv->addWidget(ui::label(QStringLiteral("Status"), 13, QFont::Medium, Colors::textMuted, statusBox));
     _status[i] = new QComboBox(statusBox);
     _status[i]->setObjectName(QStringLiteral("StatusCombo"));
-    _status[i]->setPlaceholderText(QStringLiteral("Status"));
+    _status[i]->setPlaceholderText(QStringLiteral("Selecione"));
     _status[i]->addItem(QStringLiteral("✓ Conforme"), QStringLiteral("C"));
     _status[i]->addItem(QStringLiteral("✗ Não Conforme"), QStringLiteral("N"));
     _status[i]->setCurrentIndex(-1);
+    // Narrow columns (the drawing beside the form) elide the choice rather than overflow.
+    _status[i]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    _status[i]->setMinimumContentsLength(4);
     _status[i]->setMinimumHeight(_medidas[i]->edit()->minimumHeight() + 10);
     _status[i]->setFont(Theme::font(14));
     _status[i]->setStyleSheet(QStringLiteral(

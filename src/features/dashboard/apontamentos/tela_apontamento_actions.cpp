@@ -221,7 +221,7 @@ QCoro::Task<> TelaApontamentoView::_finalizarApontamento()
 QCoro::Task<> TelaApontamentoView::_mostrarOpConcluida(QPointer<QWidget> janela, ApontamentoFlowNotifier &fl,
                                                       int codOp, ProgressoOP progresso)
 {
-    auto *d = OverlayDialog::open(janela, {.title = {}, .dismissible = false, .maxWidth = 420});
+    auto *d = OverlayDialog::open(janela, {.title = {}, .dismissible = false, .maxWidth = 420, .minWidth = 420});
     auto *content = new QWidget;
     auto *l = new QVBoxLayout(content);
     l->setContentsMargins(0, 0, 0, 0);

@@ -222,7 +222,6 @@ void TelaApontamentoView::_buildPages()
 {
     // 1. Starting.
     auto *iniciando = new InfoCard(QStringLiteral("Iniciando Apontamento"));
-    iniciando->setObjectName(QStringLiteral("IniciandoCard"));
     iniciando->body()->addWidget(new Spinner(40), 0, Qt::AlignCenter);
     _iniciandoPage = new QWidget;
     auto *il = new QVBoxLayout(_iniciandoPage);
@@ -232,7 +231,6 @@ void TelaApontamentoView::_buildPages()
 
     // 2. Error without OP or operator.
     auto *erro = new InfoCard(QStringLiteral("Erro"));
-    erro->setObjectName(QStringLiteral("ErroCard"));
     erro->body()->addWidget(new IconLabel(QStringLiteral("error"), kVermelho, 64), 0, Qt::AlignCenter);
     _erroTexto = ui::label(QString(), 15, QFont::Normal, kVermelho);
     _erroTexto->setAlignment(Qt::AlignCenter);
@@ -597,7 +595,6 @@ void TelaApontamentoView::_buildProgressSection()
     clearLayout(_progressHost);
     _progresso = nullptr;
     auto *card = new InfoCard(QStringLiteral("Progresso"));
-    card->setObjectName(QStringLiteral("ProgressoCard"));
     if (v.isLoading()) {
         card->body()->addWidget(centredSpinner());
     } else {
@@ -792,7 +789,6 @@ void TelaApontamentoView::_showPDFViewer(const QString &fileName, const QString 
                                          .widthFraction = 0.9,
                                          .heightFraction = 0.9,
                                          .scrollBody = false});
-    d->setObjectName(QStringLiteral("PdfDialog"));
     auto *content = new QWidget;
     auto *l = new QVBoxLayout(content);
     l->setContentsMargins(0, 0, 0, 0);

@@ -288,7 +288,7 @@ void CombinedControlWidget::_handleRegistrar()
 void CombinedControlWidget::_showQuantidadeExcedidaDialog(int quantidade, qint64 total, int disponivel,
                                                           int limite, int jaApontado)
 {
-    auto *d = OverlayDialog::open(this, {.title = {}, .maxWidth = 480});
+    auto *d = OverlayDialog::open(this, {.title = {}, .maxWidth = 480, .minWidth = 480});
     QWidget *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -55,7 +55,7 @@ public:
     struct Inputs {
         bool isRunning = false;
         bool isLoading = false;
-        std::optional<int> qtdeMaxima; // the department's limit; absent: no limit
+        std::optional<int> qtdeMaxima{}; // the department's limit; absent: no limit
         int qtdeJaApontada = 0;        // pieces already logged in the department
         bool departamentoCompleto = false;
 

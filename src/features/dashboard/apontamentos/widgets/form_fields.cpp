@@ -64,13 +64,14 @@ FormTextField::FormTextField(Style style, QWidget *parent) : QFrame(parent), _st
     _edit->setStyleSheet(QStringLiteral(
         "QLineEdit { background: transparent; border: none; padding: 6px 0; color: #2C3E50; }"));
     _edit->setMinimumHeight(static_cast<int>(_style.fontPx * 1.6) + 12);
+    _edit->setMinimumWidth(40); // a long suffix never hides what is typed
     if (_style.digitsOnly) {
         _edit->setValidator(new DigitsOnlyValidator(_edit));
         _edit->setInputMethodHints(Qt::ImhDigitsOnly);
     }
     _edit->installEventFilter(this);
     row->addWidget(_edit, 1);
-    _suffix = ui::label(_style.suffix, 14, QFont::Normal, Colors::textMuted, _box);
+    _suffix = ui::label(_style.suffix, 13, QFont::Normal, Colors::textMuted, _box);
     _suffix->setWordWrap(false);
     _suffix->setVisible(!_style.suffix.isEmpty());
     row->addWidget(_suffix);
@@ -116,7 +117,7 @@ void FormTextField::restyle()
     const int width = (_focused || _error) ? 2 : 1;
     const QString background = _style.fill ? Theme::css(*_style.fill) : QStringLiteral("white");
     // A filled field shows its border only when focused or in error, like a filled text field.
-    const QString borderCss = (_style.fill && !_focused && !_error)
+    const QString borderCss = (_style.fill && !_style.outlined && !_focused && !_error)
                                   ? QStringLiteral("1px solid %1").arg(Theme::css(*_style.fill))
                                   : QStringLiteral("%1px solid %2").arg(width).arg(Theme::css(border));
     _box->setStyleSheet(QStringLiteral("#FormFieldBox { background: %1; border: %2; border-radius: %3px; }")

@@ -34,6 +34,7 @@ public:
         QFont::Weight fontWeight = QFont::Normal;
         int radius = 12;
         bool digitsOnly = false;  // numeric keyboard, digits only
+        bool outlined = false;    // a filled field that also shows its outline
     };
 
     explicit FormTextField(Style style, QWidget *parent = nullptr);

@@ -21,6 +21,7 @@ MotivoParadaDialog *MotivoParadaDialog::open(QWidget *anchor, StateContainer &co
     auto *host = OverlayDialog::open(
         anchor, {.title = {}, .dismissible = false, .maxWidth = largura - 48, .minWidth = largura, .scrollBody = false});
     auto *content = new MotivoParadaDialog(container, host, std::move(onCancel), std::move(onMotivo));
+    content->_largura = largura;
     host->body()->addWidget(content);
     return content;
 }
@@ -59,6 +60,8 @@ QSize MotivoParadaDialog::sizeHint() const
 {
     QSize s = QWidget::sizeHint();
     if (const QWidget *w = window(); w && w != this) {
+        // The dialog's width less its padding, within the window; at most 80 % of its height.
+        s.setWidth(std::min(_largura, w->width() - 48) - 48);
         s.setHeight(std::min(s.height(), static_cast<int>(w->height() * 0.8) - 40));
     }
     return s;

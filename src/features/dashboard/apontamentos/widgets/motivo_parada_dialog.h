@@ -46,4 +46,5 @@ private:
     QGridLayout *_grid;
     QScrollArea *_scroll = nullptr;
     int _colunas = 0;
+    int _largura = 600; // the dialog's width for the window's class
 };

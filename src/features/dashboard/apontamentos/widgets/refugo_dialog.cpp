@@ -153,6 +153,7 @@ QSize RefugoDialog::sizeHint() const
 {
     QSize s = QWidget::sizeHint();
     if (const QWidget *w = window(); w && w != this) {
+        s.setWidth(std::min(600, w->width() - 48) - 48); // at most 600 wide with its padding
         s.setHeight(std::min(s.height(), static_cast<int>(w->height() * 0.8) - 40));
     }
     return s;

@@ -48,7 +48,7 @@ QSize SelectionCard::sizeHint() const
     if (_ratio <= 0) {
         return QFrame::sizeHint();
     }
-    const int w = 240;
+    const int w = 160;
     return {w, heightForWidth(w)};
 }
 

@@ -157,6 +157,12 @@ PdfViewerComponent::~PdfViewerComponent()
     if (_reply) {
         _reply->abort(); // the download has nobody to show it to any more
     }
+    // The view renders the document on a thread of its own, and the document reads the buffer:
+    // take them down in that order, before the buffer (a member) goes.
+    delete _view;
+    _view = nullptr;
+    delete _document;
+    _document = nullptr;
 }
 
 QCoro::Task<> PdfViewerComponent::load()

@@ -322,8 +322,9 @@ void IdentificacaoOperadorScreen::_atualizarOperador()
         auto *chip = ui::label(operador->nomeOperador, 14, QFont::DemiBold, Qt::white, header);
         chip->setObjectName(QStringLiteral("ChipOperador"));
         chip->setWordWrap(false);
+        chip->setFixedHeight(28);
         chip->setStyleSheet(QStringLiteral("#ChipOperador { color: white; background: %1; "
-                                           "border-radius: 14px; padding: 4px 12px; }")
+                                           "border-radius: 14px; padding: 0 12px; }")
                                 .arg(Theme::css(kVerde)));
         row->addWidget(chip);
         row->addStretch(1);

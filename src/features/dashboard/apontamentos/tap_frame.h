@@ -30,4 +30,30 @@ private:
     bool _pressed = false;
 };
 
-// The chips of the department and machine dialogs wrap with FlowLayout (widgets/widget_parts.h).
+// A layout that places its items left to right and wraps them onto new lines (the chips of the
+// department and machine dialogs).
+class ChipFlowLayout : public QLayout {
+public:
+    explicit ChipFlowLayout(QWidget *parent = nullptr, int hSpacing = 8, int vSpacing = 8);
+    ~ChipFlowLayout() override;
+    ChipFlowLayout(const ChipFlowLayout &) = delete;
+    ChipFlowLayout &operator=(const ChipFlowLayout &) = delete;
+
+    void addItem(QLayoutItem *item) override;
+    [[nodiscard]] int count() const override { return static_cast<int>(_items.size()); }
+    [[nodiscard]] QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize minimumSize() const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    void setGeometry(const QRect &rect) override;
+
+private:
+    int arrange(const QRect &rect, bool apply) const;
+
+    QList<QLayoutItem *> _items;
+    int _hSpacing;
+    int _vSpacing;
+};

@@ -7,7 +7,6 @@
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
-#include "features/dashboard/apontamentos/widgets/widget_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,6 +49,18 @@ void focarPrimeiro(QWidget *chips)
 int larguraDialogo(const QWidget *w)
 {
     return responsiveValue(w, 0, 500, 700, 600);
+}
+
+// A rounded summary box with its own name, background and border.
+QFrame *caixa(const QString &name, const QString &fundo, const QString &borda, QWidget *parent)
+{
+    auto *f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setAttribute(Qt::WA_StyledBackground);
+    f->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+            .arg(name, fundo, borda));
+    return f;
 }
 
 // A row of an icon and a text in a summary box.
@@ -256,10 +267,8 @@ void EscolhaOperadorView::_rebuild()
         _container->get<ApontamentoProviders>().apontamentoFlowProvider().state();
 
     if (s.isLoading) {
-        auto *box = ui::tintedBox(kAzul, 0.08, 0.3, 8, this);
-        box->setObjectName(QStringLiteral("CaixaIniciando"));
-        box->setStyleSheet(QStringLiteral("#CaixaIniciando { background: #E3F2FD; border: 1px "
-                                          "solid #BBDEFB; border-radius: 8px; }"));
+        auto *box = caixa(QStringLiteral("CaixaIniciando"), QStringLiteral("#E3F2FD"),
+                          QStringLiteral("#BBDEFB"), this);
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
@@ -272,8 +281,8 @@ void EscolhaOperadorView::_rebuild()
 
     if (s.opSelecionada) {
         const OrdemProducao &op = *s.opSelecionada;
-        auto *box = ui::tintedBox(Colors::primary, 0.04, 0.2, 8, this);
-        box->setObjectName(QStringLiteral("CaixaOpSelecionada"));
+        auto *box = caixa(QStringLiteral("CaixaOpSelecionada"), QStringLiteral("#F5F7FA"),
+                          Theme::cssAlpha(Colors::border, 0.8), this);
         auto *col = new QVBoxLayout(box);
         col->setContentsMargins(14, 12, 14, 12);
         col->setSpacing(6);
@@ -297,8 +306,8 @@ void EscolhaOperadorView::_rebuild()
     }
 
     if (s.operadorSelecionado) {
-        auto *box = ui::tintedBox(kVerde, 0.08, 0.35, 8, this);
-        box->setObjectName(QStringLiteral("CaixaOperador"));
+        auto *box = caixa(QStringLiteral("CaixaOperador"), Theme::cssAlpha(kVerde, 0.08),
+                          Theme::cssAlpha(kVerde, 0.35), this);
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
@@ -394,7 +403,7 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
         OverlayDialog::open(this, {.title = QStringLiteral("Selecione o Departamento"),
                                    .dismissible = false,
                                    .maxWidth = larguraDialogo(this),
-                                   .minWidth = 280});
+                                   .minWidth = 460});
     dialogoDepto->setObjectName(QStringLiteral("DialogoDepartamento"));
     QObject::connect(this, &QObject::destroyed, dialogoDepto,
                      [dialogoDepto] { dialogoDepto->done(); });
@@ -426,7 +435,7 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
     }
     auto *chips = new QWidget;
     chips->setObjectName(QStringLiteral("ChipsDepartamento"));
-    auto *flow = new FlowLayout(chips, 8, 8);
+    auto *flow = new ChipFlowLayout(chips, 8, 8);
     for (const Departamento &d : oferecidos) {
         auto *chip = new DepartamentoChip(DepartamentoNoCiclo::calcular(d, ciclo, progresso));
         const int codigo = d.codDepto;
@@ -464,7 +473,7 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
     auto *dialogoMaq = OverlayDialog::open(this, {.title = QStringLiteral("Selecione a Máquina"),
                                                   .dismissible = false,
                                                   .maxWidth = larguraDialogo(this),
-                                                  .minWidth = 280});
+                                                  .minWidth = 400});
     dialogoMaq->setObjectName(QStringLiteral("DialogoMaquina"));
     QObject::connect(this, &QObject::destroyed, dialogoMaq, [dialogoMaq] { dialogoMaq->done(); });
     if (maquinas.isEmpty()) {
@@ -473,7 +482,7 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
     } else {
         auto *chipsMaq = new QWidget;
         chipsMaq->setObjectName(QStringLiteral("ChipsMaquina"));
-        auto *flowMaq = new FlowLayout(chipsMaq, 8, 8);
+        auto *flowMaq = new ChipFlowLayout(chipsMaq, 8, 8);
         for (const Maquina &m : maquinas) {
             auto *chip = new TapFrame;
             chip->setObjectName(QStringLiteral("MaquinaChip"));

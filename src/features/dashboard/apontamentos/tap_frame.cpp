@@ -54,42 +54,42 @@ void TapFrame::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
-// --- FlowLayout ------------------------------------------------------------------------------
+// --- ChipFlowLayout --------------------------------------------------------------------------
 
-FlowLayout::FlowLayout(QWidget *parent, int hSpacing, int vSpacing)
+ChipFlowLayout::ChipFlowLayout(QWidget *parent, int hSpacing, int vSpacing)
     : QLayout(parent), _hSpacing(hSpacing), _vSpacing(vSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-FlowLayout::~FlowLayout()
+ChipFlowLayout::~ChipFlowLayout()
 {
     while (QLayoutItem *item = takeAt(0)) {
         delete item;
     }
 }
 
-void FlowLayout::addItem(QLayoutItem *item)
+void ChipFlowLayout::addItem(QLayoutItem *item)
 {
     _items.append(item);
 }
 
-QLayoutItem *FlowLayout::itemAt(int index) const
+QLayoutItem *ChipFlowLayout::itemAt(int index) const
 {
     return index >= 0 && index < _items.size() ? _items.at(index) : nullptr;
 }
 
-QLayoutItem *FlowLayout::takeAt(int index)
+QLayoutItem *ChipFlowLayout::takeAt(int index)
 {
     return index >= 0 && index < _items.size() ? _items.takeAt(index) : nullptr;
 }
 
-int FlowLayout::heightForWidth(int width) const
+int ChipFlowLayout::heightForWidth(int width) const
 {
     return arrange(QRect(0, 0, width, 0), false);
 }
 
-QSize FlowLayout::minimumSize() const
+QSize ChipFlowLayout::minimumSize() const
 {
     QSize size;
     for (const QLayoutItem *item : _items) {
@@ -99,7 +99,7 @@ QSize FlowLayout::minimumSize() const
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-QSize FlowLayout::sizeHint() const
+QSize ChipFlowLayout::sizeHint() const
 {
     // One line of every item, and room for a vertical scroll bar beside it: the width a dialog
     // asks for before it wraps (without the room, a scroll bar that appears makes it wrap, and
@@ -118,13 +118,13 @@ QSize FlowLayout::sizeHint() const
     return {width + kRoomForScrollBar + m.left() + m.right(), height + m.top() + m.bottom()};
 }
 
-void FlowLayout::setGeometry(const QRect &rect)
+void ChipFlowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
     arrange(rect, true);
 }
 
-int FlowLayout::arrange(const QRect &rect, bool apply) const
+int ChipFlowLayout::arrange(const QRect &rect, bool apply) const
 {
     const QMargins m = contentsMargins();
     const QRect area = rect.marginsRemoved(m);

@@ -32,12 +32,12 @@ private:
 
 // A layout that places its items left to right and wraps them onto new lines (the chips of the
 // department and machine dialogs).
-class FlowLayout : public QLayout {
+class ChipFlowLayout : public QLayout {
 public:
-    explicit FlowLayout(QWidget *parent = nullptr, int hSpacing = 8, int vSpacing = 8);
-    ~FlowLayout() override;
-    FlowLayout(const FlowLayout &) = delete;
-    FlowLayout &operator=(const FlowLayout &) = delete;
+    explicit ChipFlowLayout(QWidget *parent = nullptr, int hSpacing = 8, int vSpacing = 8);
+    ~ChipFlowLayout() override;
+    ChipFlowLayout(const ChipFlowLayout &) = delete;
+    ChipFlowLayout &operator=(const ChipFlowLayout &) = delete;
 
     void addItem(QLayoutItem *item) override;
     [[nodiscard]] int count() const override { return static_cast<int>(_items.size()); }

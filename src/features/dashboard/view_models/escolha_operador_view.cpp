@@ -435,7 +435,7 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
     }
     auto *chips = new QWidget;
     chips->setObjectName(QStringLiteral("ChipsDepartamento"));
-    auto *flow = new FlowLayout(chips, 8, 8);
+    auto *flow = new ChipFlowLayout(chips, 8, 8);
     for (const Departamento &d : oferecidos) {
         auto *chip = new DepartamentoChip(DepartamentoNoCiclo::calcular(d, ciclo, progresso));
         const int codigo = d.codDepto;
@@ -482,7 +482,7 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
     } else {
         auto *chipsMaq = new QWidget;
         chipsMaq->setObjectName(QStringLiteral("ChipsMaquina"));
-        auto *flowMaq = new FlowLayout(chipsMaq, 8, 8);
+        auto *flowMaq = new ChipFlowLayout(chipsMaq, 8, 8);
         for (const Maquina &m : maquinas) {
             auto *chip = new TapFrame;
             chip->setObjectName(QStringLiteral("MaquinaChip"));

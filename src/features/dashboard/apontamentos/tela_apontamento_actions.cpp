@@ -1,0 +1,262 @@
+// The logging screen's actions behind the control panel: register a quantity, scrap, pause with
+// a stop reason, continue, and finish the logging.
+
+#include "core/helper/logging.h"
+#include "core/providers/apontamento_flow_notifier.h"
+#include "core/providers/apontamento_providers.h"
+#include "core/providers/op_timer_provider.h"
+#include "core/state/state_container.h"
+#include "core/widgets/icons.h"
+#include "core/widgets/notices.h"
+#include "core/widgets/overlay_dialog.h"
+#include "core/widgets/theme.h"
+#include "core/widgets/ui_kit.h"
+#include "features/dashboard/apontamentos/tela_apontamento_view.h"
+#include "features/dashboard/apontamentos/widgets/motivo_parada_dialog.h"
+#include "features/dashboard/apontamentos/widgets/refugo_dialog.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kPausaManual = QStringLiteral("Pausa manual");
+const QColor kVerde(0x4C, 0xAF, 0x50);
+} // namespace
+
+QCoro::Task<> TelaApontamentoView::_registrarProducaoParcial(int quantidade)
+{
+    QPointer<TelaApontamentoView> alive(this);
+    ApontamentoFlowNotifier &fl = flow();
+    ApontamentoProviders &ap = providers();
+    const std::optional<OrdemProducao> op = fl.state().opSelecionada;
+    std::optional<QString> falha;
+    if (!op) {
+        falha = QStringLiteral("Nenhuma OP selecionada");
+    } else {
+        co_await fl.registrarProducaoParcial(quantidade);
+        falha = fl.state().error;
+    }
+    if (falha) {
+        OLOG(lcApp) << QStringLiteral("❌ [ERRO_REGISTRO] Erro ao registrar produção: ") + *falha;
+        // The panel has already cleared its field: say that nothing was recorded.
+        if (alive) {
+            Notices::failure(alive, *falha);
+        }
+        co_return;
+    }
+    if (!alive) {
+        co_return;
+    }
+    Notices::success(this, QString::number(quantidade) + QStringLiteral(" unidades registradas com sucesso!"));
+    ap.progressoOPProvider(op->codOp).invalidate();
+    ap.apontamentosPorOPProvider(op->codOp).invalidate();
+    ap.progressoDepartamentosProvider(op->codOp).invalidate();
+}
+
+QCoro::Task<> TelaApontamentoView::_showRefugoDialog()
+{
+    QPointer<TelaApontamentoView> alive(this);
+    ApontamentoFlowNotifier &fl = flow();
+    RefugoDialog *dialog = RefugoDialog::open(this, *_container);
+    const QVariant resultado = co_await dialog->host()->result();
+    if (!alive || !resultado.isValid()) {
+        co_return;
+    }
+    const QVariantMap mapa = resultado.toMap();
+    const int qtDefeito = mapa.value(QStringLiteral("qtDefeito")).toInt();
+    const int codDefeito = mapa.value(QStringLiteral("codDefeito")).toInt();
+    std::optional<QString> comentario;
+    if (const QVariant c = mapa.value(QStringLiteral("comentario")); !c.isNull()) {
+        comentario = c.toString();
+    }
+    // The call is made in a statement of its own: g++ 12 destroys a temporary created by a
+    // conditional expression inside a co_await operand twice.
+    QCoro::Task<> registro = fl.registrarRefugo(codDefeito, comentario, qtDefeito);
+    co_await std::move(registro);
+    if (!alive) {
+        co_return;
+    }
+    if (const auto &error = fl.state().error) {
+        Notices::failure(this, *error);
+    } else {
+        Notices::success(this, QStringLiteral("Refugo de ") + QString::number(qtDefeito) +
+                                   QStringLiteral(" unidades registrado com sucesso!"));
+    }
+}
+
+void TelaApontamentoView::_showPauseReasonDialog()
+{
+    const ApontamentoFlowState s = flow().state();
+    if (!s.opSelecionada || !s.operadorSelecionado) {
+        return;
+    }
+    const int codOperador = s.operadorSelecionado->codOperador;
+    QPointer<OpTimerNotifier> t = &_container->get<OpTimerProviders>().opTimerProvider(timerKey(s));
+    t->pause(kPausaManual);
+    ApontamentoProviders *ap = &providers();
+    ap->apontamentosAtivosProvider(codOperador).invalidate();
+
+    QPointer<TelaApontamentoView> self(this);
+    MotivoParadaDialog::open(
+        this, *_container,
+        [t, ap, codOperador] {
+            if (t) {
+                t->start(); // continues from its own time (refused outside working hours)
+            }
+            ap->apontamentosAtivosProvider(codOperador).invalidate();
+        },
+        [self, ap, codOperador](int codMotivo) {
+            if (self) {
+                self->_escolherMotivoParada(codMotivo, codOperador);
+            } else {
+                ap->apontamentosAtivosProvider(codOperador).invalidate();
+            }
+        });
+}
+
+QCoro::Task<> TelaApontamentoView::_escolherMotivoParada(int codMotivo, int codOperador)
+{
+    ApontamentoProviders &ap = providers();
+    co_await _registrarParada(codMotivo);
+    ap.apontamentosAtivosProvider(codOperador).invalidate();
+}
+
+QCoro::Task<> TelaApontamentoView::_registrarParada(int codMotivo)
+{
+    QPointer<TelaApontamentoView> alive(this);
+    ApontamentoFlowNotifier &fl = flow();
+    co_await fl.registrarParada(codMotivo);
+    if (!alive) {
+        co_return;
+    }
+    if (const auto &error = fl.state().error) {
+        // The timer is already paused: tell the operator that the stop itself was not recorded.
+        Notices::failure(this, *error);
+    } else {
+        Notices::show(this, Notice{QStringLiteral("Parada registrada"), QColor(0x32, 0x32, 0x32), 4000, {}, {}, {}});
+    }
+}
+
+void TelaApontamentoView::_continuar()
+{
+    if (OpTimerNotifier *t = timer()) {
+        t->start();
+    }
+}
+
+QCoro::Task<> TelaApontamentoView::_finalizarApontamento()
+{
+    QPointer<TelaApontamentoView> alive(this);
+    // The window outlives this screen: after a successful finish the flow moves on at once and
+    // the screen is replaced, but the operator must still learn the outcome.
+    QPointer<QWidget> janela = window();
+    ApontamentoFlowNotifier &fl = flow();
+    ApontamentoProviders &ap = providers();
+    StateContainer &container = *_container;
+    const ApontamentoFlowState s = fl.state();
+    const int total = s.apontamentoAtivo ? s.apontamentoAtivo->qtProduzida.value_or(0) : 0;
+
+    auto *d = OverlayDialog::open(this, {.title = QStringLiteral("Finalizar Apontamento"), .maxWidth = 460});
+    auto *pergunta = ui::label(QStringLiteral("Confirma a finalização do apontamento?"), 15, QFont::Bold,
+                               QColor(0, 0, 0, 222));
+    d->body()->addWidget(pergunta);
+    d->body()->addWidget(ui::label(QStringLiteral("Quantidade total acumulada: ") + QString::number(total) +
+                                       QStringLiteral(" unidades"),
+                                   14, QFont::Normal, QColor(0, 0, 0, 222)));
+    d->body()->addWidget(ui::label(
+        QStringLiteral("Esta ação encerrará o apontamento e você retornará à seleção de OP."), 12,
+        QFont::Normal, QColor(0x75, 0x75, 0x75)));
+    d->addAction(QStringLiteral("Cancelar"), false);
+    QPushButton *finalizar = d->addAction(QStringLiteral("Finalizar"), true);
+    finalizar->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #F44336; color: white; border: none; padding: 8px 20px; border-radius: 20px; }"
+        "QPushButton:hover { background: #E53935; }"
+        "QPushButton:focus { border: 2px solid #FFCDD2; }"));
+    const QVariant resposta = co_await d->result();
+    if (!resposta.toBool() || !alive) {
+        co_return;
+    }
+
+    if (s.opSelecionada && s.operadorSelecionado) {
+        container.get<OpTimerProviders>().opTimerProvider(timerKey(s)).reset();
+    }
+    co_await fl.finalizarApontamento(total);
+    if (const auto &error = fl.state().error) {
+        OLOG(lcApp) << QStringLiteral("Erro ao finalizar apontamento: ") + *error;
+        if (alive) {
+            Notices::failure(alive, *error); // the logging stays open: say so
+        }
+        co_return;
+    }
+
+    if (s.opSelecionada) {
+        ap.apontamentosPorOPProvider(s.opSelecionada->codOp).invalidate();
+        ap.progressoOPProvider(s.opSelecionada->codOp).invalidate();
+    }
+    ap.opsDisponiveisProvider(std::nullopt).invalidate();
+    if (s.operadorSelecionado) {
+        ap.apontamentosAtivosProvider(s.operadorSelecionado->codOperador).invalidate();
+    }
+
+    std::optional<ProgressoOP> progresso;
+    if (s.opSelecionada) {
+        try {
+            progresso = co_await ap.progressoOPProvider(s.opSelecionada->codOp).future();
+        } catch (...) {
+            OLOG(lcApp) << QStringLiteral("Erro ao carregar progresso após finalizar: ") +
+                               errorText(std::current_exception());
+        }
+    }
+    if (!janela) {
+        co_return;
+    }
+    if (progresso && progresso->qtdeProduzida >= progresso->qtdeProduzir) {
+        co_await _mostrarOpConcluida(janela, fl, s.opSelecionada->codOp, *progresso);
+        co_return;
+    }
+    Notices::success(janela, QStringLiteral("Apontamento finalizado! Total: ") + QString::number(total) +
+                                 QStringLiteral(" unidades"));
+}
+
+QCoro::Task<> TelaApontamentoView::_mostrarOpConcluida(QPointer<QWidget> janela, ApontamentoFlowNotifier &fl,
+                                                      int codOp, ProgressoOP progresso)
+{
+    auto *d = OverlayDialog::open(janela, {.title = {}, .dismissible = false, .maxWidth = 420, .minWidth = 420});
+    auto *content = new QWidget;
+    auto *l = new QVBoxLayout(content);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(10);
+    l->addWidget(new IconLabel(QStringLiteral("celebration"), kVerde, 64, content), 0, Qt::AlignCenter);
+    auto *titulo = ui::label(QStringLiteral("OP Finalizada com Sucesso!"), 20, QFont::Bold, kVerde, content);
+    titulo->setAlignment(Qt::AlignCenter);
+    l->addWidget(titulo);
+    l->addSpacing(6);
+    const auto centred = [content](const QString &text, double px, QFont::Weight w, const QColor &c) {
+        auto *label = ui::label(text, px, w, c, content);
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    };
+    l->addWidget(centred(QStringLiteral("OP ") + QString::number(codOp) + QStringLiteral(" foi concluída!"), 18,
+                         QFont::Bold, Colors::primary));
+    l->addWidget(centred(QStringLiteral("Quantidade produzida: ") + QString::number(progresso.qtdeProduzida), 15,
+                         QFont::Normal, Colors::primary));
+    l->addWidget(centred(QStringLiteral("Meta: ") + QString::number(progresso.qtdeProduzir), 15, QFont::Normal,
+                         Colors::primary));
+    l->addWidget(centred(QStringLiteral("Parabéns! A ordem de produção foi completada."), 14, QFont::Normal,
+                         QColor(0x75, 0x75, 0x75)));
+    l->addSpacing(8);
+    auto *ok = ui::filledButton(QStringLiteral("OK"), kVerde, QString(), content);
+    ok->setFixedHeight(48);
+    QPointer<OverlayDialog> host(d);
+    QObject::connect(ok, &QPushButton::clicked, d, [host] {
+        if (host) {
+            host->done(true);
+        }
+    });
+    l->addWidget(ok);
+    d->body()->addWidget(content);
+    co_await d->result();
+    if (janela) {
+        fl.voltarParaIdentificacao(); // the next operator starts at identification
+    }
+}

@@ -1,0 +1,248 @@
+#include "features/dashboard/apontamentos/widgets/refugo_dialog.h"
+
+#include "core/providers/apontamento_providers.h"
+#include "core/state/state_container.h"
+#include "core/widgets/icons.h"
+#include "core/widgets/notices.h"
+#include "core/widgets/overlay_dialog.h"
+#include "core/widgets/theme.h"
+#include "core/widgets/ui_kit.h"
+#include "features/dashboard/apontamentos/widgets/form_fields.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kLaranja(0xFF, 0x98, 0x00);
+
+// One defect type of the list: a radio mark and the description; a tap selects it.
+class DefeitoRow : public QFrame {
+public:
+    DefeitoRow(const Defeito &defeito, bool selected, std::function<void()> onTap, QWidget *parent)
+        : QFrame(parent), _onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("DefeitoRow"));
+        setAttribute(Qt::WA_StyledBackground);
+        setCursor(Qt::PointingHandCursor);
+        setProperty("selecionado", selected);
+        setStyleSheet(selected ? QStringLiteral("#DefeitoRow { background: rgba(255,152,0,0.10); border: none; }")
+                               : QStringLiteral("#DefeitoRow { background: transparent; border: none; }"
+                                                "#DefeitoRow:hover { background: rgba(44,62,80,0.04); }"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 10, 12, 10);
+        row->setSpacing(12);
+        row->addWidget(new IconLabel(selected ? QStringLiteral("radio_button_checked")
+                                              : QStringLiteral("radio_button_unchecked"),
+                                     selected ? kLaranja : QColor(0x9E, 0x9E, 0x9E), 22, this));
+        auto *text = ui::label(defeito.descDefeito, 14, selected ? QFont::DemiBold : QFont::Normal,
+                               selected ? Colors::primary : Colors::textMuted, this);
+        row->addWidget(text, 1);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            const auto onTap = _onTap; // selecting rebuilds the list and deletes this row
+            onTap();
+        }
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+    std::function<void()> _onTap;
+};
+
+} // namespace
+
+RefugoDialog *RefugoDialog::open(QWidget *anchor, StateContainer &container)
+{
+    auto *host = OverlayDialog::open(anchor, {.title = {}, .maxWidth = 600 - 48, .minWidth = 600, .scrollBody = false});
+    auto *content = new RefugoDialog(container, host);
+    host->body()->addWidget(content);
+    return content;
+}
+
+RefugoDialog::RefugoDialog(StateContainer &container, OverlayDialog *host)
+    : _container(&container), _host(host)
+{
+    setObjectName(QStringLiteral("RefugoDialog"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(20);
+
+    // Header: icon, title, close.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    auto *iconCircle = new QFrame(this);
+    iconCircle->setObjectName(QStringLiteral("RefugoIconCircle"));
+    iconCircle->setFixedSize(44, 44);
+    iconCircle->setStyleSheet(QStringLiteral("#RefugoIconCircle { background: #FFF3E0; border-radius: 22px; }"));
+    auto *iconLayout = new QVBoxLayout(iconCircle);
+    iconLayout->setContentsMargins(0, 0, 0, 0);
+    iconLayout->addWidget(new IconLabel(QStringLiteral("warning"), kLaranja, 24, iconCircle), 0, Qt::AlignCenter);
+    header->addWidget(iconCircle);
+    header->addWidget(ui::label(QStringLiteral("Registrar Refugo/Defeito"), 20, QFont::Bold, Colors::primary, this), 1);
+    auto *fechar = ui::iconButton(QStringLiteral("close"), Colors::textMuted, QStringLiteral("Fechar"), 40, this);
+    connect(fechar, &QPushButton::clicked, this, [this] {
+        if (_host) {
+            _host->done();
+        }
+    });
+    header->addWidget(fechar);
+    layout->addLayout(header);
+
+    // Scrolling body.
+    auto *body = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 4, 0);
+    bodyLayout->setSpacing(12);
+    bodyLayout->addWidget(ui::label(QStringLiteral("Tipo de Defeito"), 14, QFont::DemiBold, Colors::primary, body));
+    _defeitosHost = new QWidget(body);
+    _defeitosLayout = new QVBoxLayout(_defeitosHost);
+    _defeitosLayout->setContentsMargins(0, 0, 0, 0);
+    _defeitosLayout->setSpacing(0);
+    bodyLayout->addWidget(_defeitosHost);
+    bodyLayout->addSpacing(8);
+    _quantidade = new FormTextField({.label = QStringLiteral("Quantidade de Refugo"),
+                                     .hint = QStringLiteral("0"),
+                                     .icon = QStringLiteral("numbers"),
+                                     .suffix = QStringLiteral("unidades"),
+                                     .radius = 12,
+                                     .digitsOnly = true},
+                                    body);
+    bodyLayout->addWidget(_quantidade);
+    _comentario = new FormTextArea(QStringLiteral("Comentário (opcional)"),
+                                   QStringLiteral("Adicione observações sobre o refugo..."),
+                                   QStringLiteral("comment"), 3, 200, std::nullopt, body);
+    bodyLayout->addWidget(_comentario);
+    _scroll = new FitScrollArea(body, this);
+    layout->addWidget(_scroll, 1);
+
+    // Buttons.
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    auto *cancelar = ui::outlinedButton(QStringLiteral("Cancelar"), Colors::primary, QString(), this);
+    cancelar->setMinimumHeight(48);
+    connect(cancelar, &QPushButton::clicked, this, [this] {
+        if (_host) {
+            _host->done();
+        }
+    });
+    auto *confirmar = ui::filledButton(QStringLiteral("Confirmar Refugo"), kLaranja, QString(), this);
+    confirmar->setMinimumHeight(48);
+    confirmar->setFont(Theme::font(15, QFont::Bold));
+    connect(confirmar, &QPushButton::clicked, this, [this] { _handleConfirmar(); });
+    buttons->addWidget(cancelar, 1);
+    buttons->addWidget(confirmar, 1);
+    layout->addLayout(buttons);
+
+    _defeitosWatch = container.get<ApontamentoProviders>().defeitosProvider().watch(this, [this] {
+        _rebuildDefeitos();
+    });
+    _rebuildDefeitos();
+}
+
+QSize RefugoDialog::sizeHint() const
+{
+    QSize s = QWidget::sizeHint();
+    if (const QWidget *w = window(); w && w != this) {
+        s.setWidth(std::min(600, w->width() - 48) - 48); // at most 600 wide with its padding
+        s.setHeight(std::min(s.height(), static_cast<int>(w->height() * 0.8) - 40));
+    }
+    return s;
+}
+
+void RefugoDialog::_rebuildDefeitos()
+{
+    while (QLayoutItem *item = _defeitosLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const auto &value = _container->get<ApontamentoProviders>().defeitosProvider().peek();
+    if (value.isLoading()) {
+        _defeitosLayout->addWidget(new Spinner(32), 0, Qt::AlignHCenter);
+    } else if (value.hasError()) {
+        _defeitosLayout->addWidget(ui::label(QStringLiteral("Erro ao carregar defeitos: ") + value.errorText(),
+                                             14, QFont::Normal, Colors::danger, _defeitosHost));
+    } else if (value.value().isEmpty()) {
+        _defeitosLayout->addWidget(ui::label(QStringLiteral("Nenhum tipo de defeito cadastrado."), 14,
+                                             QFont::Normal, QColor(0x9E, 0x9E, 0x9E), _defeitosHost));
+    } else {
+        auto *frame = new QFrame(_defeitosHost);
+        frame->setObjectName(QStringLiteral("DefeitosFrame"));
+        frame->setStyleSheet(QStringLiteral("#DefeitosFrame { border: 1px solid #C7D0D8; border-radius: 12px; background: white; }"));
+        auto *list = new QVBoxLayout(frame);
+        list->setContentsMargins(1, 4, 1, 4);
+        list->setSpacing(0);
+        for (const Defeito &d : value.value()) {
+            const bool selected = _selecionado && _selecionado->codDefeito == d.codDefeito;
+            list->addWidget(new DefeitoRow(d, selected, [this, d] { _selecionar(d); }, frame));
+        }
+        _defeitosLayout->addWidget(frame);
+    }
+    _scroll->updateGeometry();
+}
+
+void RefugoDialog::_selecionar(const Defeito &defeito)
+{
+    _selecionado = defeito;
+    _rebuildDefeitos();
+    _scrollToQuantidade();
+}
+
+void RefugoDialog::_scrollToQuantidade()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (!_quantidade->isVisible() || !window()) {
+            return; // not laid out
+        }
+        QScrollBar *bar = _scroll->verticalScrollBar();
+        const int y = _quantidade->mapTo(window(), QPoint(0, 0)).y();
+        const int target = std::clamp(bar->value() + y - 100, bar->minimum(), bar->maximum());
+        auto *anim = new QPropertyAnimation(bar, "value", bar);
+        anim->setDuration(500);
+        anim->setEasingCurve(QEasingCurve::InOutCubic);
+        anim->setStartValue(bar->value());
+        anim->setEndValue(target);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
+void RefugoDialog::_handleConfirmar()
+{
+    const QString text = _quantidade->text();
+    std::optional<QString> invalid;
+    bool ok = false;
+    const int quantidade = text.toInt(&ok);
+    if (text.isEmpty()) {
+        invalid = QStringLiteral("Digite a quantidade");
+    } else if (!ok || quantidade < 1) {
+        invalid = QStringLiteral("Quantidade inválida");
+    }
+    _quantidade->setError(invalid);
+    if (invalid) {
+        return;
+    }
+    if (!_selecionado) {
+        Notices::failure(this, QStringLiteral("Selecione um tipo de defeito"), 4000);
+        return;
+    }
+    const QString comentario = _comentario->text().trimmed();
+    QVariantMap result;
+    result.insert(QStringLiteral("codDefeito"), _selecionado->codDefeito);
+    result.insert(QStringLiteral("qtDefeito"), quantidade);
+    result.insert(QStringLiteral("comentario"), comentario.isEmpty() ? QVariant() : QVariant(comentario));
+    if (_host) {
+        _host->done(result);
+    }
+}

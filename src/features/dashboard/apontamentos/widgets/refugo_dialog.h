@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/state/data_source.h"
+#include "domain/models/production_records.h"
+
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+#include <optional>
+
+class FormTextArea;
+class FormTextField;
+class OverlayDialog;
+class QScrollArea;
+class QVBoxLayout;
+class StateContainer;
+
+// The scrap dialog: a defect type (from the defect-type list), the scrapped quantity and an
+// optional comment. It closes with nothing (close button, "Cancelar") or with the map
+// {"codDefeito": int, "qtDefeito": int, "comentario": text or null}.
+class RefugoDialog : public QWidget {
+    Q_OBJECT
+public:
+    // Opens the dialog over the window of `anchor`; await its result():
+    //     QVariant r = co_await RefugoDialog::open(this, container)->host()->result();
+    static RefugoDialog *open(QWidget *anchor, StateContainer &container);
+
+    [[nodiscard]] OverlayDialog *host() const { return _host; }
+    // The confirm button's handler: validates, requires a defect type, closes with the map.
+    void _handleConfirmar();
+    // Brings the quantity field into view (after the next frame, animated).
+    void _scrollToQuantidade();
+
+    [[nodiscard]] std::optional<Defeito> selecionado() const { return _selecionado; }
+    [[nodiscard]] FormTextField *quantidadeField() const { return _quantidade; }
+    [[nodiscard]] FormTextArea *comentarioField() const { return _comentario; }
+    [[nodiscard]] QScrollArea *scrollArea() const { return _scroll; }
+    // At most 80 % of the window's height (the body scrolls beyond that).
+    [[nodiscard]] QSize sizeHint() const override;
+
+private:
+    RefugoDialog(StateContainer &container, OverlayDialog *host);
+    void _rebuildDefeitos();
+    void _selecionar(const Defeito &defeito);
+
+    StateContainer *_container;
+    QPointer<OverlayDialog> _host;
+    Watch _defeitosWatch;
+    QScrollArea *_scroll;
+    QWidget *_defeitosHost;
+    QVBoxLayout *_defeitosLayout;
+    FormTextField *_quantidade;
+    FormTextArea *_comentario;
+    std::optional<Defeito> _selecionado;
+};

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QFrame>
-#include <QLayout>
-#include <QList>
 
 // A frame that acts as one button: a click, or Enter or Space while it has the focus, emits
 // clicked(). Rows, list items and chips of the operator screens are built on it so that they can
@@ -28,32 +26,4 @@ protected:
 private:
     bool _tapEnabled = true;
     bool _pressed = false;
-};
-
-// A layout that places its items left to right and wraps them onto new lines (the chips of the
-// department and machine dialogs).
-class ChipFlowLayout : public QLayout {
-public:
-    explicit ChipFlowLayout(QWidget *parent = nullptr, int hSpacing = 8, int vSpacing = 8);
-    ~ChipFlowLayout() override;
-    ChipFlowLayout(const ChipFlowLayout &) = delete;
-    ChipFlowLayout &operator=(const ChipFlowLayout &) = delete;
-
-    void addItem(QLayoutItem *item) override;
-    [[nodiscard]] int count() const override { return static_cast<int>(_items.size()); }
-    [[nodiscard]] QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
-    [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override;
-    [[nodiscard]] QSize minimumSize() const override;
-    [[nodiscard]] QSize sizeHint() const override;
-    void setGeometry(const QRect &rect) override;
-
-private:
-    int arrange(const QRect &rect, bool apply) const;
-
-    QList<QLayoutItem *> _items;
-    int _hSpacing;
-    int _vSpacing;
 };

@@ -2,6 +2,7 @@
 
 #include "core/providers/apontamento_providers.h"
 #include "core/state/state_container.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/icons.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
@@ -435,7 +436,8 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
     }
     auto *chips = new QWidget;
     chips->setObjectName(QStringLiteral("ChipsDepartamento"));
-    auto *flow = new ChipFlowLayout(chips, 8, 8);
+    auto *flow = new FlowLayout(chips, 8, 8);
+    flow->setScrollBarRoom(16);
     for (const Departamento &d : oferecidos) {
         auto *chip = new DepartamentoChip(DepartamentoNoCiclo::calcular(d, ciclo, progresso));
         const int codigo = d.codDepto;
@@ -482,7 +484,8 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
     } else {
         auto *chipsMaq = new QWidget;
         chipsMaq->setObjectName(QStringLiteral("ChipsMaquina"));
-        auto *flowMaq = new ChipFlowLayout(chipsMaq, 8, 8);
+        auto *flowMaq = new FlowLayout(chipsMaq, 8, 8);
+        flowMaq->setScrollBarRoom(16);
         for (const Maquina &m : maquinas) {
             auto *chip = new TapFrame;
             chip->setObjectName(QStringLiteral("MaquinaChip"));

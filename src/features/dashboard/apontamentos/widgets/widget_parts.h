@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/flow_layout.h"
+
 #include <QColor>
 #include <QFont>
 #include <QFrame>
@@ -42,32 +44,6 @@ private:
 
     int _maxLines;
     QColor _color{0x2C, 0x3E, 0x50};
-};
-
-// Lays its items out left to right and starts a new line when the width runs out.
-class FlowLayout : public QLayout {
-    Q_OBJECT
-public:
-    explicit FlowLayout(QWidget *parent = nullptr, int hSpacing = 12, int vSpacing = 12);
-    ~FlowLayout() override;
-
-    void addItem(QLayoutItem *item) override;
-    [[nodiscard]] int count() const override { return static_cast<int>(_items.size()); }
-    [[nodiscard]] QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
-    [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override;
-    void setGeometry(const QRect &rect) override;
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSize() const override;
-
-private:
-    int doLayout(const QRect &rect, bool testOnly) const;
-
-    QList<QLayoutItem *> _items;
-    int _hSpacing;
-    int _vSpacing;
 };
 
 // A vertical scroll area that is as tall as its content up to `maxHeight`, and scrolls beyond.

@@ -111,6 +111,14 @@ void ApontamentoFlowNotifier::_recarregarApontamentosAtivos(int codOperador)
     _providers->recarregarApontamentosAtivos(codOperador);
 }
 
+void ApontamentoFlowNotifier::_falhou(const std::exception_ptr &falha, const QString &acao)
+{
+    const QString erro = errorText(falha);
+    log(QStringLiteral("🔴 [ApontamentoFlow] ERRO ao ") + acao + QStringLiteral(": ") + erro);
+    log(QStringLiteral("🔴 [ApontamentoFlow] StackTrace: ") + tipoDaFalha(falha));
+    _update({.isLoading = false, .error = QStringLiteral("Erro ao ") + acao + QStringLiteral(": ") + erro});
+}
+
 bool ApontamentoFlowNotifier::_aindaAtivo(std::optional<int> idApProd) const
 {
     return _state.apontamentoAtivo && _state.apontamentoAtivo->idApProd == idApProd;
@@ -206,11 +214,7 @@ QCoro::Task<> ApontamentoFlowNotifier::iniciarApontamento()
         co_return;
     }
     if (falha) {
-        const QString erro = errorText(falha);
-        log(QStringLiteral("🔴 [ApontamentoFlow] ERRO ao iniciar apontamento: ") + erro);
-        log(QStringLiteral("🔴 [ApontamentoFlow] StackTrace: ") + tipoDaFalha(falha));
-        _update({.isLoading = false,
-                 .error = QString(QStringLiteral("Erro ao iniciar apontamento: ") + erro)});
+        _falhou(falha, QStringLiteral("iniciar apontamento"));
         co_return;
     }
     log(QStringLiteral("✅ [ApontamentoFlow] Apontamento criado com sucesso: ")
@@ -265,11 +269,7 @@ QCoro::Task<> ApontamentoFlowNotifier::registrarProducaoParcial(int quantidade)
         co_return;
     }
     if (falha) {
-        const QString erro = errorText(falha);
-        log(QStringLiteral("🔴 [ApontamentoFlow] ERRO ao registrar produção: ") + erro);
-        log(QStringLiteral("🔴 [ApontamentoFlow] StackTrace: ") + tipoDaFalha(falha));
-        _update({.isLoading = false,
-                 .error = QString(QStringLiteral("Erro ao registrar produção: ") + erro)});
+        _falhou(falha, QStringLiteral("registrar produção"));
         co_return;
     }
     log(QStringLiteral("✅ [ApontamentoFlow] Produção registrada! Quantidade total agora: ")
@@ -312,11 +312,7 @@ QCoro::Task<> ApontamentoFlowNotifier::registrarRefugo(int codDefeito,
         co_return;
     }
     if (falha) {
-        const QString erro = errorText(falha);
-        log(QStringLiteral("🔴 [ApontamentoFlow] ERRO ao registrar refugo: ") + erro);
-        log(QStringLiteral("🔴 [ApontamentoFlow] StackTrace: ") + tipoDaFalha(falha));
-        _update({.isLoading = false,
-                 .error = QString(QStringLiteral("Erro ao registrar refugo: ") + erro)});
+        _falhou(falha, QStringLiteral("registrar refugo"));
         co_return;
     }
     log(QStringLiteral("✅ [ApontamentoFlow] Refugo registrado com sucesso!"));

@@ -155,6 +155,9 @@ private:
     // Whether the flow still holds the logging with this id (an answer that arrives after the
     // operator left that logging must not bring it back).
     [[nodiscard]] bool _aindaAtivo(std::optional<int> idApProd) const;
+    // Logs a failed server call ("ERRO ao <acao>" and the kind of failure), ends the loading and
+    // publishes "Erro ao <acao>: <reason>" as the flow's error.
+    void _falhou(const std::exception_ptr &falha, const QString &acao);
 
     ApontamentoProviders *_providers;
     ApontamentoFlowState _state;

@@ -11,19 +11,21 @@ class QApplication;
 
 // Colours of the application, by name.
 namespace Colors {
-inline const QColor primary{0x2C, 0x3E, 0x50};      // seed, title bars, headings
-inline const QColor background{0xF5, 0xF7, 0xFA};   // page background and surface
+inline const QColor primary{0x2C, 0x3E, 0x50};    // seed, title bars, headings
+inline const QColor background{0xF5, 0xF7, 0xFA}; // page background and surface
 inline const QColor surface{0xF5, 0xF7, 0xFA};
 inline const QColor white{0xFF, 0xFF, 0xFF};
-inline const QColor border{0xC7, 0xD0, 0xD8};       // card border (drawn at half opacity)
+inline const QColor border{0xC7, 0xD0, 0xD8}; // card border (drawn at half opacity)
 inline const QColor textMuted{0x62, 0x75, 0x7E};
-inline const QColor success{0x4C, 0xAF, 0x50};      // success notices
-inline const QColor warning{0xFF, 0x98, 0x00};      // warning notices
-inline const QColor danger{0xF4, 0x43, 0x36};       // failure notices
+inline const QColor success{0x4C, 0xAF, 0x50}; // success notices
+inline const QColor warning{0xFF, 0x98, 0x00}; // warning notices
+inline const QColor danger{0xF4, 0x43, 0x36};  // failure notices
 inline const QColor info{0x21, 0x96, 0xF3};
-inline const QColor statusAberta{0x29, 0x80, 0xB9};      // OP "A"
-inline const QColor statusProduzindo{0xF3, 0x9C, 0x12};  // OP "P"
-inline const QColor statusFinalizada{0x27, 0xAE, 0x60};  // OP "F"
+inline const QColor successDark{0x2E, 0x7D, 0x32};
+inline const QColor infoDark{0x15, 0x65, 0xC0};
+inline const QColor statusAberta{0x29, 0x80, 0xB9};     // OP "A"
+inline const QColor statusProduzindo{0xF3, 0x9C, 0x12}; // OP "P"
+inline const QColor statusFinalizada{0x27, 0xAE, 0x60}; // OP "F"
 inline const QColor statusOther{0x62, 0x75, 0x7E};
 inline const QColor darkBar{0x1E, 0x29, 0x3B};
 inline const QColor slate{0x94, 0xA3, 0xB8};

@@ -29,7 +29,6 @@
 Q_LOGGING_CATEGORY(lcPdfViewer, "PDFViewer")
 
 namespace {
-const QColor kTitulo(0x2C, 0x3E, 0x50);
 const QColor kErro(0xF4, 0x43, 0x36);
 constexpr double kZoomStep = 1.25;
 constexpr double kZoomMin = 0.1;
@@ -57,7 +56,7 @@ QString describe(QPdfDocument::Error error)
 
 QPushButton *toolButton(const QString &icon, const QString &tooltip, QWidget *parent)
 {
-    return ui::iconButton(icon, kTitulo, tooltip, 36, parent);
+    return ui::iconButton(icon, Colors::primary, tooltip, 36, parent);
 }
 } // namespace
 
@@ -79,13 +78,13 @@ PdfViewerComponent::PdfViewerComponent(QNetworkAccessManager &network, const QSt
     bar->setContentsMargins(8, 4, 8, 4);
     bar->setSpacing(4);
     _prev = toolButton(QStringLiteral("chevron_left"), QStringLiteral("Página anterior"), _toolbar);
-    _pageLabel = ui::label(QString(), 13, QFont::Medium, kTitulo, _toolbar);
+    _pageLabel = ui::label(QString(), 13, QFont::Medium, Colors::primary, _toolbar);
     _pageLabel->setObjectName(QStringLiteral("pdfPagina"));
     _pageLabel->setWordWrap(false);
     _next = toolButton(QStringLiteral("chevron_right"), QStringLiteral("Próxima página"), _toolbar);
     auto *zoomOutButton =
         toolButton(QStringLiteral("zoom_out"), QStringLiteral("Reduzir"), _toolbar);
-    _zoomLabel = ui::label(QString(), 13, QFont::Medium, kTitulo, _toolbar);
+    _zoomLabel = ui::label(QString(), 13, QFont::Medium, Colors::primary, _toolbar);
     _zoomLabel->setObjectName(QStringLiteral("pdfZoom"));
     _zoomLabel->setWordWrap(false);
     _zoomLabel->setMinimumWidth(48);
@@ -111,7 +110,7 @@ PdfViewerComponent::PdfViewerComponent(QNetworkAccessManager &network, const QSt
     auto *loading = new QWidget(_pages);
     auto *loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addStretch(1);
-    loadingLayout->addWidget(new Spinner(40, kTitulo, loading), 0, Qt::AlignCenter);
+    loadingLayout->addWidget(new Spinner(40, Colors::primary, loading), 0, Qt::AlignCenter);
     loadingLayout->addStretch(1);
     _pages->addWidget(loading);
 
@@ -358,14 +357,14 @@ WebPdfViewer::WebPdfViewer(QNetworkAccessManager &network, const QString &url, c
         "#pdfTitleBar { background: white; border-bottom: 1px solid rgba(199,208,216,0.5); }"));
     auto *row = new QHBoxLayout(titleBar);
     row->setContentsMargins(16, 6, 8, 6);
-    auto *titleLabel = ui::label(title, 16, QFont::DemiBold, kTitulo, titleBar);
+    auto *titleLabel = ui::label(title, 16, QFont::DemiBold, Colors::primary, titleBar);
     titleLabel->setObjectName(QStringLiteral("pdfTitulo"));
     titleLabel->setWordWrap(false);
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titleLabel->setToolTip(title);
     row->addWidget(titleLabel, 1);
-    _refresh = ui::iconButton(QStringLiteral("refresh"), kTitulo, QStringLiteral("Recarregar"), 40,
-                              titleBar);
+    _refresh = ui::iconButton(QStringLiteral("refresh"), Colors::primary,
+                              QStringLiteral("Recarregar"), 40, titleBar);
     _refresh->setObjectName(QStringLiteral("pdfRecarregar"));
     row->addWidget(_refresh);
     column->addWidget(titleBar);

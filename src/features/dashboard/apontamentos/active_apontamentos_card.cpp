@@ -19,13 +19,7 @@
 
 namespace {
 
-const QColor kLaranja(0xFF, 0x98, 0x00);
 const QColor kLaranjaEscuro(0xE6, 0x51, 0x00);
-const QColor kVerde(0x4C, 0xAF, 0x50);
-const QColor kVerdeEscuro(0x2E, 0x7D, 0x32);
-const QColor kAzul(0x21, 0x96, 0xF3);
-const QColor kAzulEscuro(0x15, 0x65, 0xC0);
-const QColor kVermelho(0xF4, 0x43, 0x36);
 
 QString dois(qint64 n)
 {
@@ -74,8 +68,8 @@ ActiveApontamentoItem::ActiveApontamentoItem(StateContainer &container,
                                  "%1; border-radius: 10px; }"
                                  "#ActiveApontamentoItem:hover { background: %2; }"
                                  "#ActiveApontamentoItem:focus { border: 2px solid %3; }")
-                      .arg(Theme::cssAlpha(kLaranja, 0.4), Theme::cssAlpha(kLaranja, 0.06),
-                           Theme::css(kLaranja)));
+                      .arg(Theme::cssAlpha(Colors::warning, 0.4),
+                           Theme::cssAlpha(Colors::warning, 0.06), Theme::css(Colors::warning)));
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(12, 10, 12, 10);
     col->setSpacing(6);
@@ -105,7 +99,7 @@ ActiveApontamentoItem::ActiveApontamentoItem(StateContainer &container,
     _motivo->setObjectName(QStringLiteral("MotivoPausa"));
     _motivo->setStyleSheet(QStringLiteral("#MotivoPausa { color: #E65100; background: %1; "
                                           "border-radius: 6px; padding: 4px 8px; }")
-                               .arg(Theme::cssAlpha(kLaranja, 0.12)));
+                               .arg(Theme::cssAlpha(Colors::warning, 0.12)));
     col->addWidget(_motivo);
 
     // Department and machine.
@@ -141,7 +135,7 @@ ActiveApontamentoItem::ActiveApontamentoItem(StateContainer &container,
                              12, QFont::Normal, Colors::textMuted, this);
     inicio->setObjectName(QStringLiteral("Iniciado"));
     base->addWidget(inicio, 1);
-    base->addWidget(new IconLabel(QStringLiteral("arrow_forward_ios"), kLaranja, 18, this));
+    base->addWidget(new IconLabel(QStringLiteral("arrow_forward_ios"), Colors::warning, 18, this));
     col->addLayout(base);
 
     auto &ap = _container->get<ApontamentoProviders>();
@@ -198,15 +192,15 @@ QString ActiveApontamentoItem::formatarInicio(const std::optional<QString> &dtIn
 QColor ActiveApontamentoItem::corProgresso(double percentual)
 {
     if (percentual >= 100) {
-        return kVerde;
+        return Colors::success;
     }
     if (percentual >= 75) {
-        return kAzul;
+        return Colors::info;
     }
     if (percentual >= 50) {
-        return kLaranja;
+        return Colors::warning;
     }
-    return kVermelho;
+    return Colors::danger;
 }
 
 void ActiveApontamentoItem::_atualizarTimer()
@@ -215,7 +209,8 @@ void ActiveApontamentoItem::_atualizarTimer()
     const bool pausado = isPausado();
     pintarPilula(_badgeFrame, _iconeBadge, _badge,
                  pausado ? QStringLiteral("pause") : QStringLiteral("play_arrow"),
-                 pausado ? kLaranja : kVerde, pausado ? kLaranjaEscuro : kVerdeEscuro);
+                 pausado ? Colors::warning : Colors::success,
+                 pausado ? kLaranjaEscuro : Colors::successDark);
     _badge->setText(pausado ? QStringLiteral("PAUSADO") : QStringLiteral("ATIVO"));
 
     const bool emAndamento = !_apontamento.dtFimProd || _apontamento.dtFimProd->isEmpty();
@@ -223,7 +218,8 @@ void ActiveApontamentoItem::_atualizarTimer()
     if (emAndamento) {
         pintarPilula(_relogio, _iconeRelogio, _tempo,
                      pausado ? QStringLiteral("pause") : QStringLiteral("timer"),
-                     pausado ? kLaranja : kAzul, pausado ? kLaranjaEscuro : kAzulEscuro);
+                     pausado ? Colors::warning : Colors::info,
+                     pausado ? kLaranjaEscuro : Colors::infoDark);
         _tempo->setText(formatarTempo(s.elapsed()));
     }
 
@@ -298,15 +294,16 @@ ActiveApontamentosCard::ActiveApontamentosCard(StateContainer &container, int co
 {
     setObjectName(QStringLiteral("ActiveApontamentosCard"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ActiveApontamentosCard { background: %1; border: 1px solid %2; "
-                                 "border-radius: 12px; }")
-                      .arg(Theme::cssAlpha(kLaranja, 0.08), Theme::cssAlpha(kLaranja, 0.5)));
+    setStyleSheet(
+        QStringLiteral("#ActiveApontamentosCard { background: %1; border: 1px solid %2; "
+                       "border-radius: 12px; }")
+            .arg(Theme::cssAlpha(Colors::warning, 0.08), Theme::cssAlpha(Colors::warning, 0.5)));
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(16, 14, 16, 16);
     col->setSpacing(8);
     auto *titulo = new QHBoxLayout;
     titulo->setSpacing(8);
-    titulo->addWidget(new IconLabel(QStringLiteral("play_circle"), kLaranja, 24, this));
+    titulo->addWidget(new IconLabel(QStringLiteral("play_circle"), Colors::warning, 24, this));
     auto *rotulo =
         ui::label(QStringLiteral("APONTAMENTOS ATIVOS"), 16, QFont::Bold, kLaranjaEscuro, this);
     rotulo->setWordWrap(false);

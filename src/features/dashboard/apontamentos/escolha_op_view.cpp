@@ -19,7 +19,6 @@
 
 namespace {
 
-const QColor kVermelho(0xF4, 0x43, 0x36);
 const QColor kCinza(0x75, 0x75, 0x75);
 
 } // namespace
@@ -147,10 +146,10 @@ void OpCard::_rebuildComponentes()
         return;
     }
     if (v.hasError()) {
-        auto *texto =
-            ui::label(QStringLiteral("Erro ao carregar componentes"), 13, QFont::Normal, kVermelho);
-        comp->addWidget(
-            linhaComIcone(new IconLabel(QStringLiteral("error_outline"), kVermelho, 18), texto));
+        auto *texto = ui::label(QStringLiteral("Erro ao carregar componentes"), 13, QFont::Normal,
+                                Colors::danger);
+        comp->addWidget(linhaComIcone(
+            new IconLabel(QStringLiteral("error_outline"), Colors::danger, 18), texto));
         return;
     }
     const QList<OrdemProducao> &filhas = v.value();
@@ -226,10 +225,10 @@ EscolhaOpView::EscolhaOpView(StateContainer &container, QWidget *parent)
     auto *erro = new QVBoxLayout(_erro);
     erro->setContentsMargins(0, 24, 0, 24);
     erro->setSpacing(8);
-    erro->addWidget(new IconLabel(QStringLiteral("error_outline"), kVermelho, 48, _erro), 0,
+    erro->addWidget(new IconLabel(QStringLiteral("error_outline"), Colors::danger, 48, _erro), 0,
                     Qt::AlignHCenter);
-    auto *erroTitulo =
-        ui::label(QStringLiteral("Erro ao carregar OPs"), 16, QFont::DemiBold, kVermelho, _erro);
+    auto *erroTitulo = ui::label(QStringLiteral("Erro ao carregar OPs"), 16, QFont::DemiBold,
+                                 Colors::danger, _erro);
     erroTitulo->setAlignment(Qt::AlignCenter);
     erro->addWidget(erroTitulo);
     _erroTexto = ui::label(QString(), 13, QFont::Normal, kCinza, _erro);

@@ -20,18 +20,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-const QColor kVerde(0x4C, 0xAF, 0x50);
-const QColor kVerdeEscuro(0x2E, 0x7D, 0x32);
-const QColor kLaranja(0xFF, 0x98, 0x00);
-const QColor kAzul(0x21, 0x96, 0xF3);
-
-} // namespace
-
 // --- StatusLight -----------------------------------------------------------------------------
 
-StatusLight::StatusLight(QWidget *parent) : QWidget(parent), _color(kVerde)
+StatusLight::StatusLight(QWidget *parent) : QWidget(parent), _color(Colors::success)
 {
     setObjectName(QStringLiteral("StatusLight"));
     setFixedSize(18, 18);
@@ -86,20 +77,21 @@ IdentificacaoOperadorScreen::IdentificacaoOperadorScreen(StateContainer &contain
     auto *info = ui::messageBox(
         QStringLiteral("info"),
         QStringLiteral("Escaneie seu crachá QR Code para iniciar ou continuar um apontamento"),
-        kAzul, _card);
+        Colors::info, _card);
     body->addWidget(info);
 
     // The reader panel.
     auto *leitor = new QFrame(_card);
     leitor->setObjectName(QStringLiteral("PainelLeitor"));
     leitor->setAttribute(Qt::WA_StyledBackground);
-    leitor->setStyleSheet(QStringLiteral("#PainelLeitor { background: %1; border: 2px solid %2; "
-                                         "border-radius: 12px; }")
-                              .arg(Theme::cssAlpha(kVerde, 0.05), Theme::css(kVerde)));
+    leitor->setStyleSheet(
+        QStringLiteral("#PainelLeitor { background: %1; border: 2px solid %2; "
+                       "border-radius: 12px; }")
+            .arg(Theme::cssAlpha(Colors::success, 0.05), Theme::css(Colors::success)));
     auto *painel = new QVBoxLayout(leitor);
     painel->setContentsMargins(20, 20, 20, 20);
     painel->setSpacing(10);
-    _iconeLeitor = new IconLabel(QStringLiteral("qr_code_scanner"), kVerde, 64, leitor);
+    _iconeLeitor = new IconLabel(QStringLiteral("qr_code_scanner"), Colors::success, 64, leitor);
     _iconeLeitor->setObjectName(QStringLiteral("IconeLeitor"));
     painel->addWidget(_iconeLeitor, 0, Qt::AlignHCenter);
     _linhaEstado = ui::label(QString(), 18, QFont::DemiBold, Colors::primary, leitor);
@@ -131,7 +123,7 @@ IdentificacaoOperadorScreen::IdentificacaoOperadorScreen(StateContainer &contain
     linhaLuz->addStretch(1);
     _luz = new StatusLight(leitor);
     linhaLuz->addWidget(_luz);
-    _rotuloLuz = ui::label(QString(), 13, QFont::Medium, kVerdeEscuro, leitor);
+    _rotuloLuz = ui::label(QString(), 13, QFont::Medium, Colors::successDark, leitor);
     _rotuloLuz->setObjectName(QStringLiteral("RotuloLuz"));
     _rotuloLuz->setWordWrap(false);
     linhaLuz->addWidget(_rotuloLuz);
@@ -285,16 +277,16 @@ void IdentificacaoOperadorScreen::_focarCampo()
 void IdentificacaoOperadorScreen::_atualizarLeitor()
 {
     if (_isProcessing) {
-        _iconeLeitor->setIcon(QStringLiteral("sync"), kLaranja);
+        _iconeLeitor->setIcon(QStringLiteral("sync"), Colors::warning);
         _linhaEstado->setText(QStringLiteral("Processando QR Code..."));
-        _luz->setColor(kLaranja);
+        _luz->setColor(Colors::warning);
         _luz->setOpacity(1.0);
         _rotuloLuz->setText(QStringLiteral("Processando..."));
         _rotuloLuz->setStyleSheet(QStringLiteral("color: #E65100; background: transparent;"));
     } else {
-        _iconeLeitor->setIcon(QStringLiteral("qr_code_scanner"), kVerde);
+        _iconeLeitor->setIcon(QStringLiteral("qr_code_scanner"), Colors::success);
         _linhaEstado->setText(QStringLiteral("Aguardando leitura do QR Code"));
-        _luz->setColor(kVerde);
+        _luz->setColor(Colors::success);
         _luz->setOpacity(_blink.currentValue().isValid() ? _blink.currentValue().toDouble() : 1.0);
         _rotuloLuz->setText(QStringLiteral("Leitor ativo"));
         _rotuloLuz->setStyleSheet(QStringLiteral("color: #2E7D32; background: transparent;"));
@@ -325,7 +317,7 @@ void IdentificacaoOperadorScreen::_atualizarOperador()
         chip->setFixedHeight(28);
         chip->setStyleSheet(QStringLiteral("#ChipOperador { color: white; background: %1; "
                                            "border-radius: 14px; padding: 0 12px; }")
-                                .arg(Theme::css(kVerde)));
+                                .arg(Theme::css(Colors::success)));
         row->addWidget(chip);
         row->addStretch(1);
         _card->setHeader(header);
@@ -354,8 +346,8 @@ void IdentificacaoOperadorScreen::_atualizarOperador()
     secao->addWidget(ui::divider(_secaoOperador));
     _cardAtivos = new ActiveApontamentosCard(*_container, operador->codOperador, _secaoOperador);
     secao->addWidget(_cardAtivos);
-    auto *novo = ui::filledButton(QStringLiteral("NOVO APONTAMENTO"), kVerde, QStringLiteral("add"),
-                                  _secaoOperador);
+    auto *novo = ui::filledButton(QStringLiteral("NOVO APONTAMENTO"), Colors::success,
+                                  QStringLiteral("add"), _secaoOperador);
     novo->setObjectName(QStringLiteral("BotaoNovoApontamento"));
     novo->setMinimumHeight(52);
     novo->setFont(Theme::font(16, QFont::Bold));

@@ -20,7 +20,6 @@
 
 namespace {
 const QString kPausaManual = QStringLiteral("Pausa manual");
-const QColor kVerde(0x4C, 0xAF, 0x50);
 } // namespace
 
 QCoro::Task<> TelaApontamentoView::_registrarProducaoParcial(int quantidade)
@@ -47,7 +46,8 @@ QCoro::Task<> TelaApontamentoView::_registrarProducaoParcial(int quantidade)
     if (!alive) {
         co_return;
     }
-    Notices::success(this, QString::number(quantidade) + QStringLiteral(" unidades registradas com sucesso!"));
+    Notices::success(this, QString::number(quantidade) +
+                               QStringLiteral(" unidades registradas com sucesso!"));
     ap.progressoOPProvider(op->codOp).invalidate();
     ap.apontamentosPorOPProvider(op->codOp).invalidate();
     ap.progressoDepartamentosProvider(op->codOp).invalidate();
@@ -133,7 +133,10 @@ QCoro::Task<> TelaApontamentoView::_registrarParada(int codMotivo)
         // The timer is already paused: tell the operator that the stop itself was not recorded.
         Notices::failure(this, *error);
     } else {
-        Notices::show(this, Notice{QStringLiteral("Parada registrada"), QColor(0x32, 0x32, 0x32), 4000, {}, {}, {}});
+        Notices::show(
+            this,
+            Notice{
+                QStringLiteral("Parada registrada"), QColor(0x32, 0x32, 0x32), 4000, {}, {}, {}});
     }
 }
 
@@ -156,22 +159,24 @@ QCoro::Task<> TelaApontamentoView::_finalizarApontamento()
     const ApontamentoFlowState s = fl.state();
     const int total = s.apontamentoAtivo ? s.apontamentoAtivo->qtProduzida.value_or(0) : 0;
 
-    auto *d = OverlayDialog::open(this, {.title = QStringLiteral("Finalizar Apontamento"), .maxWidth = 460});
-    auto *pergunta = ui::label(QStringLiteral("Confirma a finalização do apontamento?"), 15, QFont::Bold,
-                               QColor(0, 0, 0, 222));
+    auto *d = OverlayDialog::open(
+        this, {.title = QStringLiteral("Finalizar Apontamento"), .maxWidth = 460});
+    auto *pergunta = ui::label(QStringLiteral("Confirma a finalização do apontamento?"), 15,
+                               QFont::Bold, QColor(0, 0, 0, 222));
     d->body()->addWidget(pergunta);
-    d->body()->addWidget(ui::label(QStringLiteral("Quantidade total acumulada: ") + QString::number(total) +
-                                       QStringLiteral(" unidades"),
+    d->body()->addWidget(ui::label(QStringLiteral("Quantidade total acumulada: ") +
+                                       QString::number(total) + QStringLiteral(" unidades"),
                                    14, QFont::Normal, QColor(0, 0, 0, 222)));
     d->body()->addWidget(ui::label(
         QStringLiteral("Esta ação encerrará o apontamento e você retornará à seleção de OP."), 12,
         QFont::Normal, QColor(0x75, 0x75, 0x75)));
     d->addAction(QStringLiteral("Cancelar"), false);
     QPushButton *finalizar = d->addAction(QStringLiteral("Finalizar"), true);
-    finalizar->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #F44336; color: white; border: none; padding: 8px 20px; border-radius: 20px; }"
-        "QPushButton:hover { background: #E53935; }"
-        "QPushButton:focus { border: 2px solid #FFCDD2; }"));
+    finalizar->setStyleSheet(
+        QStringLiteral("QPushButton { background: #F44336; color: white; border: none; padding: "
+                       "8px 20px; border-radius: 20px; }"
+                       "QPushButton:hover { background: #E53935; }"
+                       "QPushButton:focus { border: 2px solid #FFCDD2; }"));
     const QVariant resposta = co_await d->result();
     if (!resposta.toBool() || !alive) {
         co_return;
@@ -214,38 +219,45 @@ QCoro::Task<> TelaApontamentoView::_finalizarApontamento()
         co_await _mostrarOpConcluida(janela, fl, s.opSelecionada->codOp, *progresso);
         co_return;
     }
-    Notices::success(janela, QStringLiteral("Apontamento finalizado! Total: ") + QString::number(total) +
-                                 QStringLiteral(" unidades"));
+    Notices::success(janela, QStringLiteral("Apontamento finalizado! Total: ") +
+                                 QString::number(total) + QStringLiteral(" unidades"));
 }
 
-QCoro::Task<> TelaApontamentoView::_mostrarOpConcluida(QPointer<QWidget> janela, ApontamentoFlowNotifier &fl,
-                                                      int codOp, ProgressoOP progresso)
+QCoro::Task<> TelaApontamentoView::_mostrarOpConcluida(QPointer<QWidget> janela,
+                                                       ApontamentoFlowNotifier &fl, int codOp,
+                                                       ProgressoOP progresso)
 {
-    auto *d = OverlayDialog::open(janela, {.title = {}, .dismissible = false, .maxWidth = 420, .minWidth = 420});
+    auto *d = OverlayDialog::open(
+        janela, {.title = {}, .dismissible = false, .maxWidth = 420, .minWidth = 420});
     auto *content = new QWidget;
     auto *l = new QVBoxLayout(content);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(10);
-    l->addWidget(new IconLabel(QStringLiteral("celebration"), kVerde, 64, content), 0, Qt::AlignCenter);
-    auto *titulo = ui::label(QStringLiteral("OP Finalizada com Sucesso!"), 20, QFont::Bold, kVerde, content);
+    l->addWidget(new IconLabel(QStringLiteral("celebration"), Colors::success, 64, content), 0,
+                 Qt::AlignCenter);
+    auto *titulo = ui::label(QStringLiteral("OP Finalizada com Sucesso!"), 20, QFont::Bold,
+                             Colors::success, content);
     titulo->setAlignment(Qt::AlignCenter);
     l->addWidget(titulo);
     l->addSpacing(6);
-    const auto centred = [content](const QString &text, double px, QFont::Weight w, const QColor &c) {
+    const auto centred = [content](const QString &text, double px, QFont::Weight w,
+                                   const QColor &c) {
         auto *label = ui::label(text, px, w, c, content);
         label->setAlignment(Qt::AlignCenter);
         return label;
     };
-    l->addWidget(centred(QStringLiteral("OP ") + QString::number(codOp) + QStringLiteral(" foi concluída!"), 18,
-                         QFont::Bold, Colors::primary));
-    l->addWidget(centred(QStringLiteral("Quantidade produzida: ") + QString::number(progresso.qtdeProduzida), 15,
+    l->addWidget(
+        centred(QStringLiteral("OP ") + QString::number(codOp) + QStringLiteral(" foi concluída!"),
+                18, QFont::Bold, Colors::primary));
+    l->addWidget(
+        centred(QStringLiteral("Quantidade produzida: ") + QString::number(progresso.qtdeProduzida),
+                15, QFont::Normal, Colors::primary));
+    l->addWidget(centred(QStringLiteral("Meta: ") + QString::number(progresso.qtdeProduzir), 15,
                          QFont::Normal, Colors::primary));
-    l->addWidget(centred(QStringLiteral("Meta: ") + QString::number(progresso.qtdeProduzir), 15, QFont::Normal,
-                         Colors::primary));
-    l->addWidget(centred(QStringLiteral("Parabéns! A ordem de produção foi completada."), 14, QFont::Normal,
-                         QColor(0x75, 0x75, 0x75)));
+    l->addWidget(centred(QStringLiteral("Parabéns! A ordem de produção foi completada."), 14,
+                         QFont::Normal, QColor(0x75, 0x75, 0x75)));
     l->addSpacing(8);
-    auto *ok = ui::filledButton(QStringLiteral("OK"), kVerde, QString(), content);
+    auto *ok = ui::filledButton(QStringLiteral("OK"), Colors::success, QString(), content);
     ok->setFixedHeight(48);
     QPointer<OverlayDialog> host(d);
     QObject::connect(ok, &QPushButton::clicked, d, [host] {

@@ -15,8 +15,8 @@
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "features/dashboard/apontamentos/inspecao_tecnica_view.h"
-#include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
 #include "features/dashboard/apontamentos/widgets/apontamento_header.h"
+#include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
 #include "features/dashboard/apontamentos/widgets/cycle_flow_stepper.h"
 #include "features/dashboard/apontamentos/widgets/form_fields.h"
 #include "features/dashboard/apontamentos/widgets/inspecoes_tecnicas_list_widget.h"
@@ -35,13 +35,20 @@
 
 namespace {
 
-const QColor kVermelho(0xF4, 0x43, 0x36);
-const QColor kAzul(0x21, 0x96, 0xF3);
 const QColor kVerdeAtivo(0x27, 0xAE, 0x60);
 
-QString orNull(const std::optional<QString> &v) { return v ? *v : QStringLiteral("null"); }
-QString orNull(const std::optional<int> &v) { return v ? QString::number(*v) : QStringLiteral("null"); }
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString orNull(const std::optional<QString> &v)
+{
+    return v ? *v : QStringLiteral("null");
+}
+QString orNull(const std::optional<int> &v)
+{
+    return v ? QString::number(*v) : QStringLiteral("null");
+}
+QString boolText(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 // Removes and deletes every item of a layout.
 void clearLayout(QLayout *layout)
@@ -72,7 +79,7 @@ QWidget *centredSpinner(int stripHeight = 0)
 
 QLabel *centredRed(const QString &text)
 {
-    auto *l = ui::label(text, 14, QFont::Normal, kVermelho);
+    auto *l = ui::label(text, 14, QFont::Normal, Colors::danger);
     l->setAlignment(Qt::AlignCenter);
     return l;
 }
@@ -157,7 +164,10 @@ ApontamentoProviders &TelaApontamentoView::providers() const
     return _container->get<ApontamentoProviders>();
 }
 
-InspecaoProviders &TelaApontamentoView::inspecao() const { return _container->get<InspecaoProviders>(); }
+InspecaoProviders &TelaApontamentoView::inspecao() const
+{
+    return _container->get<InspecaoProviders>();
+}
 
 int TelaApontamentoView::codOp() const
 {
@@ -209,7 +219,8 @@ QString TelaApontamentoView::_formatUtcDateTime(const std::optional<QString> &da
     if (dot >= 0) {
         t.truncate(dot);
     }
-    const QDateTime utc = QDateTime::fromString(*date + QLatin1Char('T') + t + QLatin1Char('Z'), Qt::ISODate);
+    const QDateTime utc =
+        QDateTime::fromString(*date + QLatin1Char('T') + t + QLatin1Char('Z'), Qt::ISODate);
     if (!utc.isValid()) {
         return QStringLiteral("-");
     }
@@ -231,11 +242,13 @@ void TelaApontamentoView::_buildPages()
 
     // 2. Error without OP or operator.
     auto *erro = new InfoCard(QStringLiteral("Erro"));
-    erro->body()->addWidget(new IconLabel(QStringLiteral("error"), kVermelho, 64), 0, Qt::AlignCenter);
-    _erroTexto = ui::label(QString(), 15, QFont::Normal, kVermelho);
+    erro->body()->addWidget(new IconLabel(QStringLiteral("error"), Colors::danger, 64), 0,
+                            Qt::AlignCenter);
+    _erroTexto = ui::label(QString(), 15, QFont::Normal, Colors::danger);
     _erroTexto->setAlignment(Qt::AlignCenter);
     erro->body()->addWidget(_erroTexto);
-    auto *voltar = ui::filledButton(QStringLiteral("Voltar"), Colors::primary, QStringLiteral("arrow_back"));
+    auto *voltar =
+        ui::filledButton(QStringLiteral("Voltar"), Colors::primary, QStringLiteral("arrow_back"));
     connect(voltar, &QPushButton::clicked, this, [this] { flow().voltarEtapa(); });
     erro->body()->addWidget(voltar, 0, Qt::AlignCenter);
     _erroPage = new QWidget;
@@ -308,12 +321,14 @@ QCoro::Task<> TelaApontamentoView::_sequenciaInicial()
 
     const ApontamentoFlowState primeira = fl.state();
     const auto &ativo = primeira.apontamentoAtivo;
-    OLOG(lcApp) << tag + QStringLiteral("apontamentoAtivo: ") + orNull(ativo ? ativo->idApProd : std::nullopt);
+    OLOG(lcApp) << tag + QStringLiteral("apontamentoAtivo: ") +
+                       orNull(ativo ? ativo->idApProd : std::nullopt);
     if (!ativo) {
         OLOG(lcApp) << tag + QStringLiteral("Iniciando novo apontamento");
         fl.iniciarApontamento(); // not awaited: it runs while the screen waits below
     } else {
-        OLOG(lcApp) << tag + QStringLiteral("Continuando apontamento existente ID: ") + orNull(ativo->idApProd);
+        OLOG(lcApp) << tag + QStringLiteral("Continuando apontamento existente ID: ") +
+                           orNull(ativo->idApProd);
         OLOG(lcApp) << tag + QStringLiteral("dtIniProd: ") + orNull(ativo->dtIniProd);
         OLOG(lcApp) << tag + QStringLiteral("hrIniProd: ") + orNull(ativo->hrIniProd);
     }
@@ -332,19 +347,22 @@ QCoro::Task<> TelaApontamentoView::_sequenciaInicial()
     const OpTimerState estado = t.state();
     const qint64 s = estado.elapsed().count();
     OLOG(lcApp) << tag + QStringLiteral("Timer state: isRunning=") + boolText(estado.isRunning()) +
-                       QStringLiteral(", elapsed=") + QString::number(s) + QStringLiteral("s, motivoPausa=") +
-                       orNull(estado.motivoPausa());
+                       QStringLiteral(", elapsed=") + QString::number(s) +
+                       QStringLiteral("s, motivoPausa=") + orNull(estado.motivoPausa());
 
     const bool semApontamento = !segunda.apontamentoAtivo.has_value();
     if (semApontamento) {
         OLOG(lcApp) << tag + QStringLiteral("Novo apontamento - timer começa do zero");
     } else if (!estado.id() || s < 0) {
-        OLOG(lcApp) << tag + QStringLiteral("Timer provider não conhece este apontamento ainda - aguardando "
-                                            "sincronização com servidor");
+        OLOG(lcApp) << tag + QStringLiteral(
+                                 "Timer provider não conhece este apontamento ainda - aguardando "
+                                 "sincronização com servidor");
     } else {
-        OLOG(lcApp) << tag + QStringLiteral("Timer provider já conhece este apontamento - usando tempo: ") +
-                           QString::number(s) + QStringLiteral("s (") + _formatarTempo(estado.elapsed()) +
-                           QStringLiteral(")");
+        OLOG(lcApp) << tag +
+                           QStringLiteral(
+                               "Timer provider já conhece este apontamento - usando tempo: ") +
+                           QString::number(s) + QStringLiteral("s (") +
+                           _formatarTempo(estado.elapsed()) + QStringLiteral(")");
     }
 
     if (estado.isRunning()) {
@@ -354,15 +372,17 @@ QCoro::Task<> TelaApontamentoView::_sequenciaInicial()
                            QStringLiteral(") - mantém pausado");
     } else if (s >= 1) {
         OLOG(lcApp) << tag + QStringLiteral("Timer tem tempo acumulado (") + QString::number(s) +
-                           QStringLiteral("s) mas não está rodando - mantém parado (hot reload detectado)");
+                           QStringLiteral(
+                               "s) mas não está rodando - mantém parado (hot reload detectado)");
     } else if (semApontamento) {
         OLOG(lcApp) << tag + QStringLiteral("Novo apontamento - iniciando timer com 0s");
         t.start();
     } else {
         OLOG(lcApp) << QStringLiteral("⚠️ [TELA_APONTAMENTO] Apontamento ativo existe (") +
                            orNull(segunda.apontamentoAtivo->idApProd) +
-                           QStringLiteral(") mas timer local está zerado. Evitando auto-start para prevenir "
-                                          "reset.");
+                           QStringLiteral(
+                               ") mas timer local está zerado. Evitando auto-start para prevenir "
+                               "reset.");
     }
     _sequenciaConcluida = true;
 }
@@ -390,7 +410,9 @@ void TelaApontamentoView::_onFlowChanged()
         }
     }
     _estado = novo;
-    QWidget *pagina = novo == Estado::iniciando ? _iniciandoPage : novo == Estado::erro ? _erroPage : _normalPage;
+    QWidget *pagina = novo == Estado::iniciando ? _iniciandoPage
+                      : novo == Estado::erro    ? _erroPage
+                                                : _normalPage;
     // Only the page shown counts for the screen's size.
     for (QWidget *p : {_iniciandoPage, _erroPage, _normalPage}) {
         p->setSizePolicy(p == pagina ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
@@ -480,8 +502,12 @@ void TelaApontamentoView::_buildNewHeader()
             if (imagem) {
                 self->_showPDFViewer(*imagem, QStringLiteral("Imagem do Produto"));
             } else {
-                Notices::show(self, Notice{QStringLiteral("Nenhuma imagem disponível."), QColor(0x32, 0x32, 0x32),
-                                           4000, {}, {}, {}});
+                Notices::show(self, Notice{QStringLiteral("Nenhuma imagem disponível."),
+                                           QColor(0x32, 0x32, 0x32),
+                                           4000,
+                                           {},
+                                           {},
+                                           {}});
             }
         };
         in.onDesenho = [self, imagem] {
@@ -492,7 +518,11 @@ void TelaApontamentoView::_buildNewHeader()
                 self->_showPDFViewer(*imagem, QStringLiteral("Desenho Técnico"));
             } else {
                 Notices::show(self, Notice{QStringLiteral("Nenhum desenho técnico disponível."),
-                                           QColor(0x32, 0x32, 0x32), 4000, {}, {}, {}});
+                                           QColor(0x32, 0x32, 0x32),
+                                           4000,
+                                           {},
+                                           {},
+                                           {}});
             }
         };
         in.onInspecao = [self] {
@@ -542,12 +572,31 @@ void TelaApontamentoView::_buildCombinedControlWidget()
 {
     if (!_control) {
         QPointer<TelaApontamentoView> self(this);
-        _control = new CombinedControlWidget(
-            {.registrar = [self](int q) { if (self) self->_registrarProducaoParcial(q); },
-             .pausar = [self] { if (self) self->_showPauseReasonDialog(); },
-             .continuar = [self] { if (self) self->_continuar(); },
-             .finalizar = [self] { if (self) self->_finalizarApontamento(); },
-             .refugo = [self] { if (self) self->_showRefugoDialog(); }});
+        _control = new CombinedControlWidget({.registrar =
+                                                  [self](int q) {
+                                                      if (self)
+                                                          self->_registrarProducaoParcial(q);
+                                                  },
+                                              .pausar =
+                                                  [self] {
+                                                      if (self)
+                                                          self->_showPauseReasonDialog();
+                                                  },
+                                              .continuar =
+                                                  [self] {
+                                                      if (self)
+                                                          self->_continuar();
+                                                  },
+                                              .finalizar =
+                                                  [self] {
+                                                      if (self)
+                                                          self->_finalizarApontamento();
+                                                  },
+                                              .refugo =
+                                                  [self] {
+                                                      if (self)
+                                                          self->_showRefugoDialog();
+                                                  }});
         return;
     }
     const ApontamentoFlowState &s = flow().state();
@@ -598,7 +647,8 @@ void TelaApontamentoView::_buildProgressSection()
     if (v.isLoading()) {
         card->body()->addWidget(centredSpinner());
     } else {
-        card->body()->addWidget(centredRed(QStringLiteral("Erro ao carregar progresso: ") + v.errorText()));
+        card->body()->addWidget(
+            centredRed(QStringLiteral("Erro ao carregar progresso: ") + v.errorText()));
     }
     _progressHost->addWidget(card);
 }
@@ -610,8 +660,9 @@ void TelaApontamentoView::_buildCycleFlowStepper()
     }
     const ApontamentoFlowState &s = flow().state();
     const auto &v = providers().progressoDepartamentosProvider(codOp()).peek();
-    const std::optional<int> atual =
-        s.departamentoSelecionado ? std::optional<int>(s.departamentoSelecionado->codDepto) : std::nullopt;
+    const std::optional<int> atual = s.departamentoSelecionado
+                                         ? std::optional<int>(s.departamentoSelecionado->codDepto)
+                                         : std::nullopt;
     if (s.opSelecionada && v.hasData() && !v.value().isEmpty()) {
         if (_stepper) {
             _stepper->setDepartamentos(v.value(), atual);
@@ -638,7 +689,11 @@ void TelaApontamentoView::_buildCycleFlowStepper()
 void TelaApontamentoView::_onStepAction(const ProgressoDepto &depto)
 {
     Notices::show(this, Notice{QStringLiteral("Departamento selecionado: ") + depto.descDepto,
-                               Colors::success, 2000, {}, {}, {}});
+                               Colors::success,
+                               2000,
+                               {},
+                               {},
+                               {}});
 }
 
 void TelaApontamentoView::_buildInfoAndHistoryPanel()
@@ -649,11 +704,14 @@ void TelaApontamentoView::_buildInfoAndHistoryPanel()
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("HistoricoBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#HistoricoBox { background: white; border: 1px solid %1; border-radius: 12px; }")
-                           .arg(Theme::cssAlpha(Colors::border, 0.5)));
+    box->setStyleSheet(
+        QStringLiteral(
+            "#HistoricoBox { background: white; border: 1px solid %1; border-radius: 12px; }")
+            .arg(Theme::cssAlpha(Colors::border, 0.5)));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(4, 4, 4, 4);
-    auto *section = new ExpandableSection(QStringLiteral("Histórico de Apontamentos"), QStringLiteral("history"));
+    auto *section = new ExpandableSection(QStringLiteral("Histórico de Apontamentos"),
+                                          QStringLiteral("history"));
     section->setObjectName(QStringLiteral("HistoricoSection"));
     if (auto *title = section->header()->findChild<QLabel *>(); title) {
         title->setFont(Theme::font(16, QFont::Bold));
@@ -688,8 +746,9 @@ void TelaApontamentoView::_buildHistoryList()
     if (v.isLoading()) {
         _historyItems->addWidget(centredSpinner());
     } else if (v.hasError()) {
-        _historyItems->addWidget(ui::label(QStringLiteral("Erro ao carregar apontamentos: ") + v.errorText(), 14,
-                                           QFont::Normal, kVermelho));
+        _historyItems->addWidget(
+            ui::label(QStringLiteral("Erro ao carregar apontamentos: ") + v.errorText(), 14,
+                      QFont::Normal, Colors::danger));
     } else if (v.value().isEmpty()) {
         _historyItems->addWidget(ui::label(QStringLiteral("Nenhum apontamento encontrado."), 14,
                                            QFont::Normal, Colors::textMuted));
@@ -709,42 +768,49 @@ QWidget *TelaApontamentoView::_buildHistoricoItem(const ApontamentoProducao &a)
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("HistoricoItem"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#HistoricoItem { background: white; border: 1px solid %1; border-radius: 10px; }")
-                            .arg(Theme::cssAlpha(Colors::border, 0.5)));
+    card->setStyleSheet(
+        QStringLiteral(
+            "#HistoricoItem { background: white; border: 1px solid %1; border-radius: 10px; }")
+            .arg(Theme::cssAlpha(Colors::border, 0.5)));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
     auto *circle = new QFrame(card);
     circle->setObjectName(QStringLiteral("HistoricoIcone"));
     circle->setFixedSize(40, 40);
-    circle->setStyleSheet(QStringLiteral("#HistoricoIcone { background: #E3F2FD; border-radius: 20px; }"));
+    circle->setStyleSheet(
+        QStringLiteral("#HistoricoIcone { background: #E3F2FD; border-radius: 20px; }"));
     auto *cl = new QVBoxLayout(circle);
     cl->setContentsMargins(0, 0, 0, 0);
-    cl->addWidget(new IconLabel(QStringLiteral("history"), kAzul, 22, circle), 0, Qt::AlignCenter);
+    cl->addWidget(new IconLabel(QStringLiteral("history"), Colors::info, 22, circle), 0,
+                  Qt::AlignCenter);
     row->addWidget(circle, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = ui::label(QStringLiteral("Apontamento #") + orNull(a.idApProd), 15, QFont::DemiBold,
-                            Colors::primary, card);
+    auto *title = ui::label(QStringLiteral("Apontamento #") + orNull(a.idApProd), 15,
+                            QFont::DemiBold, Colors::primary, card);
     title->setObjectName(QStringLiteral("HistoricoTitulo"));
     texts->addWidget(title);
-    auto *periodo = ui::label(_formatUtcDateTime(a.dtIniProd, a.hrIniProd, QStringLiteral("dd/MM/yyyy HH:mm")) +
-                                  QStringLiteral(" - ") +
-                                  _formatUtcDateTime(a.dtFimProd, a.hrFimProd, QStringLiteral("HH:mm")),
-                              13, QFont::Normal, Colors::textMuted, card);
+    auto *periodo =
+        ui::label(_formatUtcDateTime(a.dtIniProd, a.hrIniProd, QStringLiteral("dd/MM/yyyy HH:mm")) +
+                      QStringLiteral(" - ") +
+                      _formatUtcDateTime(a.dtFimProd, a.hrFimProd, QStringLiteral("HH:mm")),
+                  13, QFont::Normal, Colors::textMuted, card);
     periodo->setObjectName(QStringLiteral("HistoricoPeriodo"));
     texts->addWidget(periodo);
-    texts->addWidget(ui::label(QStringLiteral("Produzido: ") + orNull(a.qtProduzida) + QStringLiteral(" un."), 13,
-                               QFont::Normal, Colors::textMuted, card));
+    texts->addWidget(
+        ui::label(QStringLiteral("Produzido: ") + orNull(a.qtProduzida) + QStringLiteral(" un."),
+                  13, QFont::Normal, Colors::textMuted, card));
     row->addLayout(texts, 1);
 
     if (!a.dtFimProd) {
         auto *badge = ui::label(QStringLiteral("ATIVO"), 11, QFont::Bold, kVerdeAtivo, card);
         badge->setObjectName(QStringLiteral("AtivoBadge"));
         badge->setWordWrap(false);
-        badge->setStyleSheet(QStringLiteral("#AtivoBadge { color: #27AE60; background: rgba(39,174,96,0.10); "
-                                            "border-radius: 6px; padding: 3px 8px; }"));
+        badge->setStyleSheet(
+            QStringLiteral("#AtivoBadge { color: #27AE60; background: rgba(39,174,96,0.10); "
+                           "border-radius: 6px; padding: 3px 8px; }"));
         row->addWidget(badge, 0, Qt::AlignVCenter);
     }
     return card;
@@ -769,9 +835,10 @@ void TelaApontamentoView::_buildOpsFilhas()
     }
     clearLayout(host);
     _filhas = nullptr;
-    host->addWidget(v.isLoading() ? centredSpinner()
-                                  : static_cast<QWidget *>(centredRed(QStringLiteral("Erro ao carregar OPs filhas: ") +
-                                                                      v.errorText())));
+    host->addWidget(v.isLoading()
+                        ? centredSpinner()
+                        : static_cast<QWidget *>(centredRed(
+                              QStringLiteral("Erro ao carregar OPs filhas: ") + v.errorText())));
 }
 
 // --- dialogs and pages ---------------------------------------------------------------------
@@ -796,9 +863,10 @@ void TelaApontamentoView::_showPDFViewer(const QString &fileName, const QString 
     auto *band = new QFrame(content);
     band->setObjectName(QStringLiteral("PdfDialogHeader"));
     band->setAttribute(Qt::WA_StyledBackground);
-    band->setStyleSheet(QStringLiteral("#PdfDialogHeader { background: %1; border-top-left-radius: 12px; "
-                                       "border-top-right-radius: 12px; }")
-                            .arg(Theme::cssAlpha(Colors::primary, 0.1)));
+    band->setStyleSheet(
+        QStringLiteral("#PdfDialogHeader { background: %1; border-top-left-radius: 12px; "
+                       "border-top-right-radius: 12px; }")
+            .arg(Theme::cssAlpha(Colors::primary, 0.1)));
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(16, 10, 8, 10);
     row->setSpacing(12);
@@ -806,7 +874,8 @@ void TelaApontamentoView::_showPDFViewer(const QString &fileName, const QString 
     auto *titulo = ui::label(title, 18, QFont::Bold, Colors::primary, band);
     titulo->setObjectName(QStringLiteral("PdfDialogTitle"));
     row->addWidget(titulo, 1);
-    auto *fechar = ui::iconButton(QStringLiteral("close"), Colors::primary, QStringLiteral("Fechar"), 40, band);
+    auto *fechar = ui::iconButton(QStringLiteral("close"), Colors::primary,
+                                  QStringLiteral("Fechar"), 40, band);
     QPointer<OverlayDialog> host(d);
     connect(fechar, &QPushButton::clicked, d, [host] {
         if (host) {
@@ -822,9 +891,9 @@ void TelaApontamentoView::_showPDFViewer(const QString &fileName, const QString 
 void TelaApontamentoView::_abrirInspecao()
 {
     const ApontamentoFlowState &s = flow().state();
-    InspecaoTecnicaView::open(this, *_container,
-                              {.codOp = s.opSelecionada ? s.opSelecionada->codOp : 0,
-                               .codDepto = s.departamentoSelecionado ? s.departamentoSelecionado->codDepto : 0,
-                               .nomeOperador = s.operadorSelecionado ? s.operadorSelecionado->nomeOperador
-                                                                     : QString()});
+    InspecaoTecnicaView::open(
+        this, *_container,
+        {.codOp = s.opSelecionada ? s.opSelecionada->codOp : 0,
+         .codDepto = s.departamentoSelecionado ? s.departamentoSelecionado->codDepto : 0,
+         .nomeOperador = s.operadorSelecionado ? s.operadorSelecionado->nomeOperador : QString()});
 }

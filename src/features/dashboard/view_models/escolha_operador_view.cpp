@@ -19,12 +19,7 @@
 
 namespace {
 
-const QColor kVerde(0x4C, 0xAF, 0x50);
-const QColor kVerdeEscuro(0x2E, 0x7D, 0x32);
 const QColor kVerdeClaro(0xE8, 0xF5, 0xE9);
-const QColor kAzul(0x21, 0x96, 0xF3);
-const QColor kAzulEscuro(0x15, 0x65, 0xC0);
-const QColor kLaranja(0xFF, 0x98, 0x00);
 const QColor kCinza(0x9E, 0x9E, 0x9E);
 const QColor kCinzaClaro(0xBD, 0xBD, 0xBD);
 const QColor kFundoBloqueado(0xEE, 0xEE, 0xEE);
@@ -176,7 +171,7 @@ DepartamentoChip::DepartamentoChip(DepartamentoNoCiclo info, QWidget *parent)
     QString borda = QStringLiteral("1px solid #B0BEC5");
     if (_info.completo) {
         fundo = Theme::css(kVerdeClaro);
-        borda = QStringLiteral("2px solid ") + Theme::css(kVerde);
+        borda = QStringLiteral("2px solid ") + Theme::css(Colors::success);
     } else if (!_info.permitido) {
         fundo = Theme::css(kFundoBloqueado);
         borda = QStringLiteral("1px solid #E0E0E0");
@@ -191,7 +186,7 @@ DepartamentoChip::DepartamentoChip(DepartamentoNoCiclo info, QWidget *parent)
     row->setContentsMargins(10, 6, 12, 6);
     row->setSpacing(6);
     auto *icone = _info.completo
-                      ? new IconLabel(QStringLiteral("check_circle"), kVerde, 18, this)
+                      ? new IconLabel(QStringLiteral("check_circle"), Colors::success, 18, this)
                       : new IconLabel(QStringLiteral("business"),
                                       _info.permitido ? Colors::primary : kCinza, 18, this);
     icone->setObjectName(QStringLiteral("IconeDepartamento"));
@@ -209,7 +204,7 @@ DepartamentoChip::DepartamentoChip(DepartamentoNoCiclo info, QWidget *parent)
 
     if (_info.obrigatorio) {
         auto *estrela = new IconLabel(QStringLiteral("star"),
-                                      _info.permitido ? kLaranja : kCinzaClaro, 16, this);
+                                      _info.permitido ? Colors::warning : kCinzaClaro, 16, this);
         estrela->setObjectName(QStringLiteral("MarcaObrigatorio"));
         row->addWidget(estrela);
     }
@@ -220,7 +215,7 @@ DepartamentoChip::DepartamentoChip(DepartamentoNoCiclo info, QWidget *parent)
     }
     const QString pct = _info.marcaPercentual();
     if (!pct.isEmpty()) {
-        auto *marca = ui::label(pct, 13, QFont::Bold, kAzulEscuro, this);
+        auto *marca = ui::label(pct, 13, QFont::Bold, Colors::infoDark, this);
         marca->setObjectName(QStringLiteral("MarcaPercentual"));
         marca->setWordWrap(false);
         row->addWidget(marca);
@@ -273,9 +268,9 @@ void EscolhaOperadorView::_rebuild()
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
-        row->addWidget(new Spinner(20, kAzul, box));
+        row->addWidget(new Spinner(20, Colors::info, box));
         row->addWidget(ui::label(QStringLiteral("Iniciando apontamento..."), 14, QFont::Medium,
-                                 kAzulEscuro, box),
+                                 Colors::infoDark, box),
                        1);
         _conteudo->addWidget(box);
     }
@@ -307,26 +302,26 @@ void EscolhaOperadorView::_rebuild()
     }
 
     if (s.operadorSelecionado) {
-        auto *box = caixa(QStringLiteral("CaixaOperador"), Theme::cssAlpha(kVerde, 0.08),
-                          Theme::cssAlpha(kVerde, 0.35), this);
+        auto *box = caixa(QStringLiteral("CaixaOperador"), Theme::cssAlpha(Colors::success, 0.08),
+                          Theme::cssAlpha(Colors::success, 0.35), this);
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
-        row->addWidget(new IconLabel(QStringLiteral("person"), kVerde, 28, box));
+        row->addWidget(new IconLabel(QStringLiteral("person"), Colors::success, 28, box));
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
         col->addWidget(ui::label(QStringLiteral("Operador Identificado"), 12, QFont::Medium,
-                                 kVerdeEscuro, box));
-        col->addWidget(
-            ui::label(s.operadorSelecionado->nomeOperador, 16, QFont::Bold, kVerdeEscuro, box));
+                                 Colors::successDark, box));
+        col->addWidget(ui::label(s.operadorSelecionado->nomeOperador, 16, QFont::Bold,
+                                 Colors::successDark, box));
         row->addLayout(col, 1);
-        row->addWidget(new IconLabel(QStringLiteral("check_circle"), kVerde, 24, box));
+        row->addWidget(new IconLabel(QStringLiteral("check_circle"), Colors::success, 24, box));
         _conteudo->addWidget(box);
 
         _conteudo->addWidget(ui::messageBox(
             QStringLiteral("info"),
             QStringLiteral("Selecione o departamento e a máquina para iniciar o apontamento"),
-            kAzul, this));
+            Colors::info, this));
     }
 }
 
@@ -422,9 +417,9 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
             const char *icon;
             QColor cor;
             const char *texto;
-        } itens[] = {{"star", kLaranja, "Obrigatório"},
+        } itens[] = {{"star", Colors::warning, "Obrigatório"},
                      {"lock", kCinza, "Bloqueado"},
-                     {"check_circle", kVerde, "Completo"}};
+                     {"check_circle", Colors::success, "Completo"}};
         for (const auto &i : itens) {
             row->addWidget(new IconLabel(QString::fromLatin1(i.icon), i.cor, 16, legenda));
             row->addWidget(ui::label(QString::fromUtf8(i.texto), 12, QFont::Normal,

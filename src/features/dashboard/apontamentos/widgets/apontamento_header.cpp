@@ -13,12 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-const QColor kTitulo(0x2C, 0x3E, 0x50);
-const QColor kMuted(0x62, 0x75, 0x7E);
-const QColor kDivisor(0xC7, 0xD0, 0xD8);
-} // namespace
-
 ApontamentoHeader::ApontamentoHeader(StateContainer &container, ApontamentoHeaderInputs inputs,
                                      QWidget *parent)
     : CardFrame(Style{.border = QColor(0xC7, 0xD0, 0xD8, 77), .radius = 16, .shadow = true},
@@ -38,11 +32,12 @@ ApontamentoHeader::ApontamentoHeader(StateContainer &container, ApontamentoHeade
     _titulo = new ElidedLabel(QString(), 2, this);
     _titulo->setObjectName(QStringLiteral("headerTitulo"));
     _titulo->setFont(Theme::font(20, QFont::Bold));
-    _titulo->setColor(kTitulo);
+    _titulo->setColor(Colors::primary);
     textos->addWidget(_titulo);
     auto *sub = new QHBoxLayout;
     sub->setSpacing(10);
-    auto *ordem = ui::label(QStringLiteral("Ordem de Produção"), 14, QFont::Normal, kMuted, this);
+    auto *ordem =
+        ui::label(QStringLiteral("Ordem de Produção"), 14, QFont::Normal, Colors::textMuted, this);
     ordem->setWordWrap(false);
     sub->addWidget(ordem);
     _codigoBadge = new QFrame(this);
@@ -50,12 +45,13 @@ ApontamentoHeader::ApontamentoHeader(StateContainer &container, ApontamentoHeade
     _codigoBadge->setAttribute(Qt::WA_StyledBackground);
     _codigoBadge->setStyleSheet(
         QStringLiteral("#headerCodigo { background: %1; border-radius: 6px; }")
-            .arg(Theme::cssAlpha(kTitulo, 0.1)));
+            .arg(Theme::cssAlpha(Colors::primary, 0.1)));
     auto *codigoRow = new QHBoxLayout(_codigoBadge);
     codigoRow->setContentsMargins(8, 3, 10, 3);
     codigoRow->setSpacing(4);
-    codigoRow->addWidget(new IconLabel(QStringLiteral("qr_code"), kTitulo, 14, _codigoBadge));
-    _codigoText = ui::label(QString(), 12, QFont::DemiBold, kTitulo, _codigoBadge);
+    codigoRow->addWidget(
+        new IconLabel(QStringLiteral("qr_code"), Colors::primary, 14, _codigoBadge));
+    _codigoText = ui::label(QString(), 12, QFont::DemiBold, Colors::primary, _codigoBadge);
     _codigoText->setWordWrap(false);
     codigoRow->addWidget(_codigoText);
     sub->addWidget(_codigoBadge);
@@ -87,7 +83,7 @@ ApontamentoHeader::ApontamentoHeader(StateContainer &container, ApontamentoHeade
                                           QColor(0x38, 0x8E, 0x3C), &_qtdeProduzir));
     column->addWidget(details);
 
-    column->addWidget(ui::divider(this, kDivisor));
+    column->addWidget(ui::divider(this, Colors::border));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     _imagem = _buildActionButton(QStringLiteral("Imagem"), QStringLiteral("image"), false);
@@ -245,13 +241,13 @@ QWidget *ApontamentoHeader::_buildDetailContainer(const QString &label, const QS
     row->addWidget(bubble, 0, Qt::AlignVCenter);
     auto *textos = new QVBoxLayout;
     textos->setSpacing(1);
-    auto *rotulo = ui::label(label, 10, QFont::Normal, kMuted, box);
+    auto *rotulo = ui::label(label, 10, QFont::Normal, Colors::textMuted, box);
     rotulo->setWordWrap(false);
     textos->addWidget(rotulo);
     *value = new ElidedLabel(QString(), 1, box);
     (*value)->setObjectName(QStringLiteral("detalheValor"));
     (*value)->setFont(Theme::font(13, QFont::DemiBold));
-    (*value)->setColor(kTitulo);
+    (*value)->setColor(Colors::primary);
     textos->addWidget(*value);
     row->addLayout(textos, 1);
     return box;
@@ -267,7 +263,7 @@ QPushButton *ApontamentoHeader::_buildActionButton(const QString &text, const QS
     b->setFixedHeight(44);
     b->setMinimumWidth(0);
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    b->setIcon(Icons::icon(icon, primary ? Qt::white : kTitulo));
+    b->setIcon(Icons::icon(icon, primary ? Qt::white : Colors::primary));
     b->setIconSize(QSize(20, 20));
     if (primary) {
         b->setStyleSheet(QStringLiteral(

@@ -15,9 +15,7 @@
 
 namespace {
 const QColor kVerde(0x27, 0xAE, 0x60);
-const QColor kLaranja(0xFF, 0x98, 0x00);
 const QColor kAzulEscuro(0x2C, 0x3E, 0x50);
-const QColor kVermelho(0xF4, 0x43, 0x36);
 } // namespace
 
 // --- ControlActionButton -------------------------------------------------------------------
@@ -99,7 +97,8 @@ CombinedControlWidget::CombinedControlWidget(Actions actions, QWidget *parent)
 {
     setObjectName(QStringLiteral("CombinedControlWidget"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#CombinedControlWidget { background: white; border-radius: 16px; }"));
+    setStyleSheet(
+        QStringLiteral("#CombinedControlWidget { background: white; border-radius: 16px; }"));
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(16);
     shadow->setOffset(0, 4);
@@ -112,8 +111,10 @@ CombinedControlWidget::CombinedControlWidget(Actions actions, QWidget *parent)
 
     auto *title = new QHBoxLayout;
     title->setSpacing(10);
-    title->addWidget(new IconLabel(QStringLiteral("precision_manufacturing"), kAzulEscuro, 24, this));
-    title->addWidget(ui::label(QStringLiteral("Controle de Produção"), 18, QFont::Bold, kAzulEscuro, this), 1);
+    title->addWidget(
+        new IconLabel(QStringLiteral("precision_manufacturing"), kAzulEscuro, 24, this));
+    title->addWidget(
+        ui::label(QStringLiteral("Controle de Produção"), 18, QFont::Bold, kAzulEscuro, this), 1);
     layout->addLayout(title);
     layout->addWidget(_buildInputSection());
     layout->addWidget(_buildActionButtons());
@@ -157,13 +158,14 @@ QWidget *CombinedControlWidget::_buildInputSection()
     });
     layout->addWidget(_quantidade);
 
-    auto *refugo = ui::outlinedButton(QStringLiteral("Registrar Refugo/Defeito"), kLaranja,
+    auto *refugo = ui::outlinedButton(QStringLiteral("Registrar Refugo/Defeito"), Colors::warning,
                                       QStringLiteral("warning"), section);
     refugo->setFixedHeight(48);
-    refugo->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: #FF9800; border: 2px solid #FF9800; border-radius: 12px; padding: 0 16px; font-weight: 600; }"
-        "QPushButton:hover { background: rgba(255,152,0,0.08); }"
-        "QPushButton:focus { background: rgba(255,152,0,0.14); }"));
+    refugo->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; color: #FF9800; border: 2px solid "
+                       "#FF9800; border-radius: 12px; padding: 0 16px; font-weight: 600; }"
+                       "QPushButton:hover { background: rgba(255,152,0,0.08); }"
+                       "QPushButton:focus { background: rgba(255,152,0,0.14); }"));
     connect(refugo, &QPushButton::clicked, this, [this] {
         if (_actions.refugo) {
             _actions.refugo();
@@ -184,12 +186,13 @@ QWidget *CombinedControlWidget::_buildActionButtons()
     _banner = new QFrame(section);
     _banner->setObjectName(QStringLiteral("DepartamentoCompletoBanner"));
     _banner->setAttribute(Qt::WA_StyledBackground);
-    _banner->setStyleSheet(QStringLiteral(
-        "#DepartamentoCompletoBanner { background: #E8F5E9; border: 2px solid #81C784; border-radius: 12px; }"));
+    _banner->setStyleSheet(QStringLiteral("#DepartamentoCompletoBanner { background: #E8F5E9; "
+                                          "border: 2px solid #81C784; border-radius: 12px; }"));
     auto *bannerRow = new QHBoxLayout(_banner);
     bannerRow->setContentsMargins(14, 12, 14, 12);
     bannerRow->setSpacing(12);
-    bannerRow->addWidget(new IconLabel(QStringLiteral("check_circle"), QColor(0x38, 0x8E, 0x3C), 28, _banner));
+    bannerRow->addWidget(
+        new IconLabel(QStringLiteral("check_circle"), QColor(0x38, 0x8E, 0x3C), 28, _banner));
     auto *bannerText = new QVBoxLayout;
     bannerText->setSpacing(2);
     bannerText->addWidget(ui::label(QStringLiteral("Departamento Completo!"), 15, QFont::Bold,
@@ -204,22 +207,24 @@ QWidget *CombinedControlWidget::_buildActionButtons()
     row->setSpacing(12);
     _confirmar = _buildActionButton(QStringLiteral("Confirmar"), QStringLiteral("check"), kVerde,
                                     [this] { _handleRegistrar(); });
-    _pausar = _buildActionButton(QStringLiteral("Pausar"), QStringLiteral("pause"), kLaranja, [this] {
-        if (_actions.pausar) {
-            _actions.pausar();
-        }
-    });
+    _pausar = _buildActionButton(QStringLiteral("Pausar"), QStringLiteral("pause"), Colors::warning,
+                                 [this] {
+                                     if (_actions.pausar) {
+                                         _actions.pausar();
+                                     }
+                                 });
     _continuar = _buildActionButton(QStringLiteral("Continuar"), QStringLiteral("play_arrow"),
                                     kAzulEscuro, [this] {
                                         if (_actions.continuar) {
                                             _actions.continuar();
                                         }
                                     });
-    _finalizar = _buildActionButton(QStringLiteral("Finalizar"), QStringLiteral("stop"), kVermelho, [this] {
-        if (_actions.finalizar) {
-            _actions.finalizar();
-        }
-    });
+    _finalizar = _buildActionButton(QStringLiteral("Finalizar"), QStringLiteral("stop"),
+                                    Colors::danger, [this] {
+                                        if (_actions.finalizar) {
+                                            _actions.finalizar();
+                                        }
+                                    });
     row->addWidget(_confirmar, 1);
     row->addWidget(_pausar, 1);
     row->addWidget(_continuar, 1);
@@ -228,7 +233,8 @@ QWidget *CombinedControlWidget::_buildActionButtons()
     return section;
 }
 
-ControlActionButton *CombinedControlWidget::_buildActionButton(const QString &label, const QString &icon,
+ControlActionButton *CombinedControlWidget::_buildActionButton(const QString &label,
+                                                               const QString &icon,
                                                                const QColor &color,
                                                                const std::function<void()> &onTap)
 {
@@ -272,9 +278,8 @@ void CombinedControlWidget::_handleRegistrar()
         const int limite = *_inputs.qtdeMaxima;
         const qint64 total = qint64(quantidade) + _inputs.qtdeJaApontada;
         if (total > limite) {
-            _showQuantidadeExcedidaDialog(quantidade, total,
-                                          limite - _inputs.qtdeJaApontada, limite,
-                                          _inputs.qtdeJaApontada);
+            _showQuantidadeExcedidaDialog(quantidade, total, limite - _inputs.qtdeJaApontada,
+                                          limite, _inputs.qtdeJaApontada);
             return;
         }
     }
@@ -285,8 +290,9 @@ void CombinedControlWidget::_handleRegistrar()
     _quantidade->edit()->clearFocus();
 }
 
-void CombinedControlWidget::_showQuantidadeExcedidaDialog(int quantidade, qint64 total, int disponivel,
-                                                          int limite, int jaApontado)
+void CombinedControlWidget::_showQuantidadeExcedidaDialog(int quantidade, qint64 total,
+                                                          int disponivel, int limite,
+                                                          int jaApontado)
 {
     auto *d = OverlayDialog::open(this, {.title = {}, .maxWidth = 480, .minWidth = 480});
     QWidget *content = new QWidget;
@@ -296,8 +302,9 @@ void CombinedControlWidget::_showQuantidadeExcedidaDialog(int quantidade, qint64
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    titleRow->addWidget(new IconLabel(QStringLiteral("warning"), kLaranja, 28, content));
-    auto *title = ui::label(QStringLiteral("Quantidade Excedida"), 20, QFont::DemiBold, kAzulEscuro, content);
+    titleRow->addWidget(new IconLabel(QStringLiteral("warning"), Colors::warning, 28, content));
+    auto *title =
+        ui::label(QStringLiteral("Quantidade Excedida"), 20, QFont::DemiBold, kAzulEscuro, content);
     title->setObjectName(QStringLiteral("QuantidadeExcedidaTitle"));
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
@@ -325,19 +332,23 @@ void CombinedControlWidget::_showQuantidadeExcedidaDialog(int quantidade, qint64
     resumoLayout->setSpacing(6);
     auto *resumoTitle = new QHBoxLayout;
     resumoTitle->setSpacing(8);
-    resumoTitle->addWidget(new IconLabel(QStringLiteral("info"), kLaranja, 20, resumo));
-    resumoTitle->addWidget(ui::label(QStringLiteral("Resumo:"), 14, QFont::Bold, QColor(0, 0, 0, 222), resumo), 1);
+    resumoTitle->addWidget(new IconLabel(QStringLiteral("info"), Colors::warning, 20, resumo));
+    resumoTitle->addWidget(
+        ui::label(QStringLiteral("Resumo:"), 14, QFont::Bold, QColor(0, 0, 0, 222), resumo), 1);
     resumoLayout->addLayout(resumoTitle);
     const auto line = [resumo](const QString &text) {
         return ui::label(text, 13, QFont::Normal, QColor(0, 0, 0, 222), resumo);
     };
-    resumoLayout->addWidget(line(QStringLiteral("• Já apontado neste depto: %1 un.").arg(jaApontado)));
-    resumoLayout->addWidget(line(QStringLiteral("• Limite máximo deste depto: %1 un.").arg(limite)));
+    resumoLayout->addWidget(
+        line(QStringLiteral("• Já apontado neste depto: %1 un.").arg(jaApontado)));
+    resumoLayout->addWidget(
+        line(QStringLiteral("• Limite máximo deste depto: %1 un.").arg(limite)));
     resumoLayout->addWidget(line(QStringLiteral("• Ainda disponível: %1 un.").arg(disponivel)));
     resumoLayout->addWidget(ui::divider(resumo, QColor(0xFF, 0xCC, 0x80)));
-    resumoLayout->addWidget(line(QStringLiteral("• Você está tentando apontar: %1 un.").arg(quantidade)));
+    resumoLayout->addWidget(
+        line(QStringLiteral("• Você está tentando apontar: %1 un.").arg(quantidade)));
     resumoLayout->addWidget(ui::label(QStringLiteral("• Total ficaria: %1 un. ❌").arg(total), 13,
-                                      QFont::Bold, kVermelho, resumo));
+                                      QFont::Bold, Colors::danger, resumo));
     layout->addWidget(resumo);
 
     auto *dica = new QFrame(content);
@@ -348,10 +359,12 @@ void CombinedControlWidget::_showQuantidadeExcedidaDialog(int quantidade, qint64
     auto *dicaRow = new QHBoxLayout(dica);
     dicaRow->setContentsMargins(10, 8, 10, 8);
     dicaRow->setSpacing(8);
-    dicaRow->addWidget(new IconLabel(QStringLiteral("lightbulb"), QColor(0x21, 0x96, 0xF3), 18, dica));
-    dicaRow->addWidget(ui::label(QStringLiteral("Você pode apontar no máximo %1 unidades agora.").arg(disponivel),
-                                 12, QFont::Normal, QColor(0x0D, 0x47, 0xA1), dica),
-                       1);
+    dicaRow->addWidget(
+        new IconLabel(QStringLiteral("lightbulb"), QColor(0x21, 0x96, 0xF3), 18, dica));
+    dicaRow->addWidget(
+        ui::label(QStringLiteral("Você pode apontar no máximo %1 unidades agora.").arg(disponivel),
+                  12, QFont::Normal, QColor(0x0D, 0x47, 0xA1), dica),
+        1);
     layout->addWidget(dica);
 
     d->body()->addWidget(content);

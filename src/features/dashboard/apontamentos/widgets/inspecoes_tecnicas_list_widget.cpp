@@ -15,9 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kTitulo(0x2C, 0x3E, 0x50);
-const QColor kMuted(0x62, 0x75, 0x7E);
-const QColor kDivisor(0xC7, 0xD0, 0xD8);
 const QColor kAprovado(0x27, 0xAE, 0x60);
 const QColor kReprovado(0xC0, 0x39, 0x2B);
 const QColor kCondicional(0xF3, 0x9C, 0x12);
@@ -159,7 +156,7 @@ void InspecoesTecnicasListWidget::rebuild()
     column->setContentsMargins(2, 2, 8, 4);
     column->setSpacing(10);
     if (value.isLoading()) {
-        auto *spinner = new Spinner(32, kTitulo, lista);
+        auto *spinner = new Spinner(32, Colors::primary, lista);
         column->addSpacing(12);
         column->addWidget(spinner, 0, Qt::AlignCenter);
         column->addSpacing(12);
@@ -171,7 +168,7 @@ void InspecoesTecnicasListWidget::rebuild()
         column->addWidget(erro);
     } else if (value.value().isEmpty()) {
         auto *vazio = ui::label(QStringLiteral("Nenhuma inspeção encontrada."), 14, QFont::Normal,
-                                kMuted, lista);
+                                Colors::textMuted, lista);
         vazio->setAlignment(Qt::AlignCenter);
         column->addSpacing(8);
         column->addWidget(vazio);
@@ -206,12 +203,12 @@ QWidget *InspecoesTecnicasListWidget::_buildInspecaoCard(const InspecaoTecnicaCo
     auto *titulo = new ElidedLabel(QStringLiteral("Inspeção #") + id, 1, header);
     titulo->setObjectName(QStringLiteral("inspecaoTitulo"));
     titulo->setFont(Theme::font(14, QFont::DemiBold));
-    titulo->setColor(kTitulo);
+    titulo->setColor(Colors::primary);
     textos->addWidget(titulo);
     auto *data = new ElidedLabel(_formatarData(insp.dthGravacao), 1, header);
     data->setObjectName(QStringLiteral("inspecaoData"));
     data->setFont(Theme::font(12));
-    data->setColor(kMuted);
+    data->setColor(Colors::textMuted);
     textos->addWidget(data);
     row->addLayout(textos, 1);
     auto *badge = tintedBadge(_getStatusTexto(insp.status), cor, 11, 0.1, header);
@@ -223,7 +220,7 @@ QWidget *InspecoesTecnicasListWidget::_buildInspecaoCard(const InspecaoTecnicaCo
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(14, 0, 14, 8);
     column->setSpacing(6);
-    column->addWidget(ui::divider(content, kDivisor));
+    column->addWidget(ui::divider(content, Colors::border));
     column->addSpacing(4);
     _buildInfoRow(column, QStringLiteral("Inspetor"),
                   insp.usrNomeGravacao.value_or(QStringLiteral("-")));
@@ -234,7 +231,7 @@ QWidget *InspecoesTecnicasListWidget::_buildInspecaoCard(const InspecaoTecnicaCo
     }
     if (!completa.cotas.isEmpty()) {
         column->addSpacing(4);
-        column->addWidget(ui::divider(content, kDivisor));
+        column->addWidget(ui::divider(content, Colors::border));
         column->addSpacing(4);
         for (const InspecaoCota &cota : completa.cotas) {
             column->addWidget(_buildCotaCard(cota));
@@ -275,13 +272,13 @@ QWidget *InspecoesTecnicasListWidget::_buildCotaCard(const InspecaoCota &cota)
     const QString titulo = cota.descricao
                                ? *cota.descricao
                                : (cota.tipoCota ? *cota.tipoCota : QStringLiteral("Cota"));
-    auto *t = ui::label(titulo, 13, QFont::DemiBold, kTitulo, w);
+    auto *t = ui::label(titulo, 13, QFont::DemiBold, Colors::primary, w);
     t->setObjectName(QStringLiteral("cotaTitulo"));
     textos->addWidget(t);
     const QString medida =
         cota.cotaMedida ? QString::number(*cota.cotaMedida, 'f', 2) : QStringLiteral("-");
     auto *m = ui::label(QStringLiteral("Medido: ") + medida + QStringLiteral(" mm"), 12,
-                        QFont::Normal, kMuted, w);
+                        QFont::Normal, Colors::textMuted, w);
     m->setObjectName(QStringLiteral("cotaMedida"));
     textos->addWidget(m);
     row->addLayout(textos, 1);
@@ -299,9 +296,9 @@ void InspecoesTecnicasListWidget::_buildInfoRow(QVBoxLayout *layout, const QStri
     h->setSpacing(8);
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
-    auto *rotulo = ui::label(label, 13, QFont::Normal, kMuted, row);
+    auto *rotulo = ui::label(label, 13, QFont::Normal, Colors::textMuted, row);
     rotulo->setSizePolicy(policy);
-    auto *valor = ui::label(value, 13, QFont::Medium, kTitulo, row);
+    auto *valor = ui::label(value, 13, QFont::Medium, Colors::primary, row);
     valor->setSizePolicy(policy);
     h->addWidget(rotulo, 2, Qt::AlignTop);
     h->addWidget(valor, 3, Qt::AlignTop);

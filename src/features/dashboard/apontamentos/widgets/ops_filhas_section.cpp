@@ -9,11 +9,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-const QColor kTitulo(0x2C, 0x3E, 0x50);
-const QColor kMuted(0x62, 0x75, 0x7E);
-} // namespace
-
 // --- OpFilhaCard -----------------------------------------------------------------------------
 
 OpFilhaCard::OpFilhaCard(const OrdemProducao &op, QWidget *parent)
@@ -33,14 +28,14 @@ OpFilhaCard::OpFilhaCard(const OrdemProducao &op, QWidget *parent)
     auto *textos = new QVBoxLayout;
     textos->setSpacing(2);
     auto *codigo = ui::label(QStringLiteral("OP #") + QString::number(op.codOp), 12, QFont::Bold,
-                             kMuted, this);
+                             Colors::textMuted, this);
     codigo->setWordWrap(false);
     textos->addWidget(codigo);
     auto *descricao =
         new ElidedLabel(op.descricao.value_or(QStringLiteral("Sem descrição")), 1, this);
     descricao->setObjectName(QStringLiteral("opFilhaDescricao"));
     descricao->setFont(Theme::font(14, QFont::DemiBold));
-    descricao->setColor(kTitulo);
+    descricao->setColor(Colors::primary);
     textos->addWidget(descricao);
     top->addLayout(textos, 1);
     _badge = tintedBadge(OpStatus::texto(op.status), cor, 11, 0.1, this);
@@ -52,7 +47,8 @@ OpFilhaCard::OpFilhaCard(const OrdemProducao &op, QWidget *parent)
     if (produzir > 0) {
         const double pct = op.percentualConcluido.value_or(0.0);
         auto *linha = new QHBoxLayout;
-        auto *rotulo = ui::label(QStringLiteral("Progresso"), 12, QFont::Normal, kMuted, this);
+        auto *rotulo =
+            ui::label(QStringLiteral("Progresso"), 12, QFont::Normal, Colors::textMuted, this);
         rotulo->setWordWrap(false);
         linha->addWidget(rotulo);
         linha->addStretch(1);
@@ -69,7 +65,7 @@ OpFilhaCard::OpFilhaCard(const OrdemProducao &op, QWidget *parent)
         auto *quantidades =
             ui::label(QString::number(op.qtdeProduzida.value_or(0)) + QStringLiteral(" / ") +
                           QString::number(produzir) + QStringLiteral(" un."),
-                      11, QFont::Normal, kMuted, this);
+                      11, QFont::Normal, Colors::textMuted, this);
         quantidades->setObjectName(QStringLiteral("opFilhaQuantidades"));
         quantidades->setAlignment(Qt::AlignRight);
         column->addWidget(quantidades);

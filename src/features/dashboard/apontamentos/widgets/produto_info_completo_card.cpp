@@ -9,10 +9,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kTitulo(0x2C, 0x3E, 0x50);
-const QColor kMuted(0x62, 0x75, 0x7E);
 const QColor kSecao(0x29, 0x80, 0xB9);
-const QColor kDivisor(0xC7, 0xD0, 0xD8);
 const QColor kEscuro(0x21, 0x2F, 0x3D);
 
 std::optional<QString> comSufixo(const std::optional<int> &v, const QString &prefixo,
@@ -135,14 +132,14 @@ ProdutoInfoCompletoCard::ProdutoInfoCompletoCard(const ProdutoInspecao &produto,
     auto *textos = new QVBoxLayout;
     textos->setSpacing(2);
     auto *titulo =
-        ui::label(QStringLiteral("Detalhes do Produto"), 16, QFont::Bold, kTitulo, header);
+        ui::label(QStringLiteral("Detalhes do Produto"), 16, QFont::Bold, Colors::primary, header);
     titulo->setWordWrap(false);
     textos->addWidget(titulo);
     auto *subtitulo =
         new ElidedLabel(produto.produto.value_or(QStringLiteral("Toque para expandir")), 1, header);
     subtitulo->setObjectName(QStringLiteral("produtoSubtitulo"));
     subtitulo->setFont(Theme::font(12));
-    subtitulo->setColor(kMuted);
+    subtitulo->setColor(Colors::textMuted);
     textos->addWidget(subtitulo);
     headerRow->addLayout(textos, 1);
 
@@ -165,7 +162,7 @@ ProdutoInfoCompletoCard::ProdutoInfoCompletoCard(const ProdutoInspecao &produto,
     }
 
     column->addSpacing(6);
-    column->addWidget(ui::divider(content, kDivisor));
+    column->addWidget(ui::divider(content, Colors::border));
     column->addSpacing(6);
     column->addWidget(_buildSectionTitle(QStringLiteral("Dados de Produção")));
     _buildInfoRow(column, QStringLiteral("Molde"),
@@ -180,7 +177,7 @@ ProdutoInfoCompletoCard::ProdutoInfoCompletoCard(const ProdutoInspecao &produto,
                   comSufixo(produto.tempoCiclo, {}, QStringLiteral("s")));
 
     column->addSpacing(6);
-    column->addWidget(ui::divider(content, kDivisor));
+    column->addWidget(ui::divider(content, Colors::border));
     column->addSpacing(6);
     column->addWidget(_buildSectionTitle(QStringLiteral("Dimensões Especificadas")));
     _buildInfoRow(column, QStringLiteral("Altura"), milimetros(produto.altura));
@@ -189,7 +186,7 @@ ProdutoInfoCompletoCard::ProdutoInfoCompletoCard(const ProdutoInspecao &produto,
 
     if (produto.componentes && !produto.componentes->isEmpty()) {
         column->addSpacing(6);
-        column->addWidget(ui::divider(content, kDivisor));
+        column->addWidget(ui::divider(content, Colors::border));
         column->addSpacing(6);
         column->addWidget(_buildSectionTitle(QStringLiteral("Componentes do BOM (") +
                                              QString::number(produto.componentes->size()) +
@@ -232,9 +229,9 @@ void ProdutoInfoCompletoCard::_buildInfoRow(QVBoxLayout *layout, const QString &
     // Two fifths for the label, three for the value, whatever their texts.
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
-    auto *rotulo = ui::label(label, 13, QFont::Normal, kMuted, row);
+    auto *rotulo = ui::label(label, 13, QFont::Normal, Colors::textMuted, row);
     rotulo->setSizePolicy(policy);
-    auto *valor = ui::label(*value, 13, QFont::DemiBold, kTitulo, row);
+    auto *valor = ui::label(*value, 13, QFont::DemiBold, Colors::primary, row);
     valor->setObjectName(QStringLiteral("infoValor"));
     valor->setSizePolicy(policy);
     h->addWidget(rotulo, 2, Qt::AlignTop);

@@ -14,10 +14,7 @@ const QColor kVerde(0x27, 0xAE, 0x60);
 const QColor kAzul(0x29, 0x80, 0xB9);
 const QColor kLaranja(0xF3, 0x9C, 0x12);
 const QColor kRefugo(0xFF, 0x98, 0x00);
-const QColor kTitulo(0x2C, 0x3E, 0x50);
-const QColor kMuted(0x62, 0x75, 0x7E);
 const QColor kTrilho(0xF5, 0xF7, 0xFA);
-const QColor kDivisor(0xC7, 0xD0, 0xD8);
 } // namespace
 
 ProgressoOPWidget::ProgressoOPWidget(const ProgressoOP &progresso,
@@ -89,7 +86,7 @@ void ProgressoOPWidget::rebuild()
     column->addWidget(_buildStats());
     if (QWidget *outros = _buildOutrosOperadores()) {
         column->addSpacing(16);
-        column->addWidget(ui::divider(_content, kDivisor));
+        column->addWidget(ui::divider(_content, Colors::border));
         column->addSpacing(12);
         column->addWidget(outros);
     }
@@ -102,8 +99,9 @@ QWidget *ProgressoOPWidget::_buildHeader(const QColor &cor)
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(new IconLabel(QStringLiteral("bar_chart"), kTitulo, 24, header));
-    auto *titulo = ui::label(QStringLiteral("Progresso da OP"), 18, QFont::Bold, kTitulo, header);
+    row->addWidget(new IconLabel(QStringLiteral("bar_chart"), Colors::primary, 24, header));
+    auto *titulo =
+        ui::label(QStringLiteral("Progresso da OP"), 18, QFont::Bold, Colors::primary, header);
     titulo->setWordWrap(false);
     row->addWidget(titulo, 1);
     _badge = tintedBadge(textoPercentual(_progresso.percentualConcluido), cor, 16, 0.1, header);
@@ -141,8 +139,8 @@ QWidget *ProgressoOPWidget::_buildStats()
                                   QStringLiteral("warning")),
                    1);
     if (_qtdeNestaSessao) {
-        row->addWidget(_buildStatItem(QStringLiteral("Nesta Sessão"), *_qtdeNestaSessao, kMuted,
-                                      QStringLiteral("history")),
+        row->addWidget(_buildStatItem(QStringLiteral("Nesta Sessão"), *_qtdeNestaSessao,
+                                      Colors::textMuted, QStringLiteral("history")),
                        1);
     }
     return stats;
@@ -158,11 +156,11 @@ QWidget *ProgressoOPWidget::_buildStatItem(const QString &label, int value, cons
     column->setSpacing(4);
     column->addWidget(new IconBubble(icon, color, 44, 22, item), 0, Qt::AlignHCenter);
     column->addSpacing(4);
-    auto *valor = ui::label(QString::number(value), 16, QFont::Bold, kTitulo, item);
+    auto *valor = ui::label(QString::number(value), 16, QFont::Bold, Colors::primary, item);
     valor->setObjectName(QStringLiteral("statValor"));
     valor->setAlignment(Qt::AlignCenter);
     column->addWidget(valor);
-    auto *rotulo = ui::label(label, 11, QFont::Normal, kMuted, item);
+    auto *rotulo = ui::label(label, 11, QFont::Normal, Colors::textMuted, item);
     rotulo->setAlignment(Qt::AlignCenter);
     column->addWidget(rotulo);
     return item;
@@ -183,10 +181,11 @@ QWidget *ProgressoOPWidget::_buildOutrosOperadores()
     auto *headerRow = new QHBoxLayout(headerContent);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(10);
-    headerRow->addWidget(new IconLabel(QStringLiteral("group"), kTitulo, 22, headerContent));
+    headerRow->addWidget(
+        new IconLabel(QStringLiteral("group"), Colors::primary, 22, headerContent));
     auto *titulo = ui::label(QStringLiteral("Outros operadores (") +
                                  QString::number(outros.size()) + QLatin1Char(')'),
-                             14, QFont::DemiBold, kTitulo, headerContent);
+                             14, QFont::DemiBold, Colors::primary, headerContent);
     titulo->setObjectName(QStringLiteral("outrosOperadoresTitulo"));
     headerRow->addWidget(titulo, 1);
 
@@ -200,10 +199,10 @@ QWidget *ProgressoOPWidget::_buildOutrosOperadores()
         auto *row = new QHBoxLayout(linha);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        row->addWidget(new IconLabel(QStringLiteral("person"), kMuted, 18, linha));
+        row->addWidget(new IconLabel(QStringLiteral("person"), Colors::textMuted, 18, linha));
         auto *nome = new ElidedLabel(a.nomeOperador, 1, linha);
         nome->setFont(Theme::font(13));
-        nome->setColor(kMuted);
+        nome->setColor(Colors::textMuted);
         row->addWidget(nome, 1);
         auto *qtd =
             new QLabel(QString::number(a.qtProduzidaNestaSessao) + QStringLiteral(" un."), linha);

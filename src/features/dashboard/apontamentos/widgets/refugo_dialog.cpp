@@ -19,8 +19,6 @@
 
 namespace {
 
-const QColor kLaranja(0xFF, 0x98, 0x00);
-
 // One defect type of the list: a radio mark and the description; a tap selects it.
 class DefeitoRow : public QFrame {
 public:
@@ -31,15 +29,18 @@ public:
         setAttribute(Qt::WA_StyledBackground);
         setCursor(Qt::PointingHandCursor);
         setProperty("selecionado", selected);
-        setStyleSheet(selected ? QStringLiteral("#DefeitoRow { background: rgba(255,152,0,0.10); border: none; }")
-                               : QStringLiteral("#DefeitoRow { background: transparent; border: none; }"
-                                                "#DefeitoRow:hover { background: rgba(44,62,80,0.04); }"));
+        setStyleSheet(
+            selected
+                ? QStringLiteral("#DefeitoRow { background: rgba(255,152,0,0.10); border: none; }")
+                : QStringLiteral("#DefeitoRow { background: transparent; border: none; }"
+                                 "#DefeitoRow:hover { background: rgba(44,62,80,0.04); }"));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);
         row->addWidget(new IconLabel(selected ? QStringLiteral("radio_button_checked")
                                               : QStringLiteral("radio_button_unchecked"),
-                                     selected ? kLaranja : QColor(0x9E, 0x9E, 0x9E), 22, this));
+                                     selected ? Colors::warning : QColor(0x9E, 0x9E, 0x9E), 22,
+                                     this));
         auto *text = ui::label(defeito.descDefeito, 14, selected ? QFont::DemiBold : QFont::Normal,
                                selected ? Colors::primary : Colors::textMuted, this);
         row->addWidget(text, 1);
@@ -63,7 +64,8 @@ private:
 
 RefugoDialog *RefugoDialog::open(QWidget *anchor, StateContainer &container)
 {
-    auto *host = OverlayDialog::open(anchor, {.title = {}, .maxWidth = 600 - 48, .minWidth = 600, .scrollBody = false});
+    auto *host = OverlayDialog::open(
+        anchor, {.title = {}, .maxWidth = 600 - 48, .minWidth = 600, .scrollBody = false});
     auto *content = new RefugoDialog(container, host);
     host->body()->addWidget(content);
     return content;
@@ -83,13 +85,18 @@ RefugoDialog::RefugoDialog(StateContainer &container, OverlayDialog *host)
     auto *iconCircle = new QFrame(this);
     iconCircle->setObjectName(QStringLiteral("RefugoIconCircle"));
     iconCircle->setFixedSize(44, 44);
-    iconCircle->setStyleSheet(QStringLiteral("#RefugoIconCircle { background: #FFF3E0; border-radius: 22px; }"));
+    iconCircle->setStyleSheet(
+        QStringLiteral("#RefugoIconCircle { background: #FFF3E0; border-radius: 22px; }"));
     auto *iconLayout = new QVBoxLayout(iconCircle);
     iconLayout->setContentsMargins(0, 0, 0, 0);
-    iconLayout->addWidget(new IconLabel(QStringLiteral("warning"), kLaranja, 24, iconCircle), 0, Qt::AlignCenter);
+    iconLayout->addWidget(new IconLabel(QStringLiteral("warning"), Colors::warning, 24, iconCircle),
+                          0, Qt::AlignCenter);
     header->addWidget(iconCircle);
-    header->addWidget(ui::label(QStringLiteral("Registrar Refugo/Defeito"), 20, QFont::Bold, Colors::primary, this), 1);
-    auto *fechar = ui::iconButton(QStringLiteral("close"), Colors::textMuted, QStringLiteral("Fechar"), 40, this);
+    header->addWidget(ui::label(QStringLiteral("Registrar Refugo/Defeito"), 20, QFont::Bold,
+                                Colors::primary, this),
+                      1);
+    auto *fechar = ui::iconButton(QStringLiteral("close"), Colors::textMuted,
+                                  QStringLiteral("Fechar"), 40, this);
     connect(fechar, &QPushButton::clicked, this, [this] {
         if (_host) {
             _host->done();
@@ -103,7 +110,8 @@ RefugoDialog::RefugoDialog(StateContainer &container, OverlayDialog *host)
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 4, 0);
     bodyLayout->setSpacing(12);
-    bodyLayout->addWidget(ui::label(QStringLiteral("Tipo de Defeito"), 14, QFont::DemiBold, Colors::primary, body));
+    bodyLayout->addWidget(
+        ui::label(QStringLiteral("Tipo de Defeito"), 14, QFont::DemiBold, Colors::primary, body));
     _defeitosHost = new QWidget(body);
     _defeitosLayout = new QVBoxLayout(_defeitosHost);
     _defeitosLayout->setContentsMargins(0, 0, 0, 0);
@@ -128,14 +136,16 @@ RefugoDialog::RefugoDialog(StateContainer &container, OverlayDialog *host)
     // Buttons.
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto *cancelar = ui::outlinedButton(QStringLiteral("Cancelar"), Colors::primary, QString(), this);
+    auto *cancelar =
+        ui::outlinedButton(QStringLiteral("Cancelar"), Colors::primary, QString(), this);
     cancelar->setMinimumHeight(48);
     connect(cancelar, &QPushButton::clicked, this, [this] {
         if (_host) {
             _host->done();
         }
     });
-    auto *confirmar = ui::filledButton(QStringLiteral("Confirmar Refugo"), kLaranja, QString(), this);
+    auto *confirmar =
+        ui::filledButton(QStringLiteral("Confirmar Refugo"), Colors::warning, QString(), this);
     confirmar->setMinimumHeight(48);
     confirmar->setFont(Theme::font(15, QFont::Bold));
     connect(confirmar, &QPushButton::clicked, this, [this] { _handleConfirmar(); });
@@ -143,9 +153,8 @@ RefugoDialog::RefugoDialog(StateContainer &container, OverlayDialog *host)
     buttons->addWidget(confirmar, 1);
     layout->addLayout(buttons);
 
-    _defeitosWatch = container.get<ApontamentoProviders>().defeitosProvider().watch(this, [this] {
-        _rebuildDefeitos();
-    });
+    _defeitosWatch = container.get<ApontamentoProviders>().defeitosProvider().watch(
+        this, [this] { _rebuildDefeitos(); });
     _rebuildDefeitos();
 }
 
@@ -172,21 +181,25 @@ void RefugoDialog::_rebuildDefeitos()
     if (value.isLoading()) {
         _defeitosLayout->addWidget(new Spinner(32), 0, Qt::AlignHCenter);
     } else if (value.hasError()) {
-        _defeitosLayout->addWidget(ui::label(QStringLiteral("Erro ao carregar defeitos: ") + value.errorText(),
-                                             14, QFont::Normal, Colors::danger, _defeitosHost));
+        _defeitosLayout->addWidget(
+            ui::label(QStringLiteral("Erro ao carregar defeitos: ") + value.errorText(), 14,
+                      QFont::Normal, Colors::danger, _defeitosHost));
     } else if (value.value().isEmpty()) {
-        _defeitosLayout->addWidget(ui::label(QStringLiteral("Nenhum tipo de defeito cadastrado."), 14,
-                                             QFont::Normal, QColor(0x9E, 0x9E, 0x9E), _defeitosHost));
+        _defeitosLayout->addWidget(ui::label(QStringLiteral("Nenhum tipo de defeito cadastrado."),
+                                             14, QFont::Normal, QColor(0x9E, 0x9E, 0x9E),
+                                             _defeitosHost));
     } else {
         auto *frame = new QFrame(_defeitosHost);
         frame->setObjectName(QStringLiteral("DefeitosFrame"));
-        frame->setStyleSheet(QStringLiteral("#DefeitosFrame { border: 1px solid #C7D0D8; border-radius: 12px; background: white; }"));
+        frame->setStyleSheet(QStringLiteral("#DefeitosFrame { border: 1px solid #C7D0D8; "
+                                            "border-radius: 12px; background: white; }"));
         auto *list = new QVBoxLayout(frame);
         list->setContentsMargins(1, 4, 1, 4);
         list->setSpacing(0);
         for (const Defeito &d : value.value()) {
             const bool selected = _selecionado && _selecionado->codDefeito == d.codDefeito;
-            list->addWidget(new DefeitoRow(d, selected, [this, d] { _selecionar(d); }, frame));
+            list->addWidget(new DefeitoRow(
+                d, selected, [this, d] { _selecionar(d); }, frame));
         }
         _defeitosLayout->addWidget(frame);
     }
@@ -241,7 +254,8 @@ void RefugoDialog::_handleConfirmar()
     QVariantMap result;
     result.insert(QStringLiteral("codDefeito"), _selecionado->codDefeito);
     result.insert(QStringLiteral("qtDefeito"), quantidade);
-    result.insert(QStringLiteral("comentario"), comentario.isEmpty() ? QVariant() : QVariant(comentario));
+    result.insert(QStringLiteral("comentario"),
+                  comentario.isEmpty() ? QVariant() : QVariant(comentario));
     if (_host) {
         _host->done(result);
     }

@@ -28,14 +28,7 @@
 class ApontamentoEntradaTest : public QObject {
     Q_OBJECT
 
-    static void shot(QWidget *window, const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("ORVANTO_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QTest::qWait(400); // let the cross-fade end
-            window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-        }
-    }
+    static void shot(QWidget *window, const QString &name) { th::screenshot(window, name); }
 
 private Q_SLOTS:
     void initTestCase() { Theme::apply(*qobject_cast<QApplication *>(QCoreApplication::instance())); }
@@ -47,9 +40,7 @@ private Q_SLOTS:
         TestEnv env(devserver::baseUrl());
         MyApp app(env.container(),
                   MyApp::Options{QStringLiteral("/apontamento"), QStringLiteral("/")});
-        const QStringList size =
-            qEnvironmentVariable("ORVANTO_WINDOW_SIZE", QStringLiteral("1440x900")).split('x');
-        app.resize(size.at(0).toInt(), size.at(1).toInt());
+        app.resize(th::windowSize());
         app.show();
         QVERIFY(QTest::qWaitForWindowActive(&app));
 

@@ -4,6 +4,7 @@
 #include "core/providers/op_timer_provider.h"
 #include "core/services/graphql_service.h"
 #include "core/widgets/notices.h"
+#include "core/widgets/theme.h"
 #include "core/widgets/overlay_dialog.h"
 #include "features/dashboard/apontamentos/inspecao_tecnica_view.h"
 #include "features/dashboard/apontamentos/tela_apontamento_view.h"
@@ -17,6 +18,7 @@
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QSet>
 #include <QLineEdit>
@@ -26,7 +28,7 @@
 
 // A whole logging on the logging screen against the demo backend: register quantities, scrap,
 // pause with a reason and continue, record an inspection, open the drawing and finish the
-// logging, checking after each step what the server holds.
+// logging, checking after each step what the server holds. Pictures: see th::screenshot.
 class LoggingFlowTelaTest : public QObject {
     Q_OBJECT
 
@@ -82,6 +84,7 @@ class LoggingFlowTelaTest : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { Theme::apply(*qobject_cast<QApplication *>(QCoreApplication::instance())); }
     void init()
     {
         QVERIFY2(devserver::reset(), "the demo backend is not running");
@@ -114,7 +117,7 @@ private Q_SLOTS:
 
         // The application on the logging page, which shows the logging screen at this step.
         _window = std::make_unique<MyApp>(_env->container(), MyApp::Options{.initialPath = "/apontamento"});
-        _window->resize(1440, 900);
+        _window->resize(th::windowSize());
         _window->show();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
         QVERIFY(th::waitUntil([&] { return (_view = _window->findChild<TelaApontamentoView *>()) != nullptr; }));
@@ -123,6 +126,7 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil([&] { return _view->sequenciaInicialConcluida(); }));
         QCOMPARE(nossoApontamento().value("codOperador").toInt(), 5);
         QVERIFY(th::waitUntil([&] { return _view->controlWidget()->inputs().qtdeMaxima == 1000; }, 10000));
+        th::screenshot(_window.get(), QStringLiteral("tela-1-inicio"));
 
         // Register 600 pieces.
         registrar(600);
@@ -135,6 +139,7 @@ private Q_SLOTS:
         const auto defeitos = th::await(ap().defeitosProvider().future());
         QVERIFY(!defeitos.isEmpty());
         QVERIFY(th::waitUntil([&] { return th::hasText(refugo, defeitos.first().descDefeito); }));
+        th::screenshot(_window.get(), QStringLiteral("tela-2-refugo"));
         th::click(th::findByText(refugo, defeitos.first().descDefeito));
         th::typeText(refugo->quantidadeField()->edit(), "2");
         refugo->comentarioField()->setText("  rebarba no canto  ");
@@ -158,6 +163,7 @@ private Q_SLOTS:
         QVERIFY(!timer.state().isRunning());
         const auto motivos = th::await(ap().motivosParadaProvider().future());
         QVERIFY(th::waitUntil([&] { return th::hasText(_window.get(), motivos.first().descMotivo); }));
+        th::screenshot(_window.get(), QStringLiteral("tela-3-parada"));
         th::click(th::findByText(_window.get(), motivos.first().descMotivo));
         QVERIFY(noticeWith("Parada registrada"));
         QCOMPARE(timer.state().motivoPausa().value_or(QString()), QString("Pausa manual"));
@@ -180,6 +186,7 @@ private Q_SLOTS:
         page->quantidadeField()->setText("5");
         page->medidaField(0)->setText("10.1");
         page->statusCombo(0)->setCurrentIndex(0);
+        th::screenshot(_window.get(), QStringLiteral("tela-4-inspecao"));
         th::click(th::findButton(page, "Registrar Inspeção"));
         QVERIFY(noticeWith("Inspeção técnica registrada com sucesso!"));
         QVERIFY(th::waitUntil([&] { return page.isNull(); }));
@@ -217,6 +224,7 @@ private Q_SLOTS:
         QCOMPARE(viewer->url(), _env->container().constants().pdfUrl(*produto->prodImagem));
         QVERIFY(th::waitUntil([&] { return viewer->viewer()->estado() == PdfViewerComponent::Estado::Pronto; }, 10000));
         QVERIFY(viewer->viewer()->pageCount() >= 1);
+        th::screenshot(_window.get(), QStringLiteral("tela-5-desenho"));
         th::click(th::findButton(pdf, "Fechar"));
         QVERIFY(th::waitUntil([&] { return OverlayDialog::topDialog(_window.get()) == nullptr; }));
 
@@ -225,10 +233,12 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil([&] { return _view->controlWidget()->inputs().departamentoCompleto; }, 10000));
         th::click(_view->controlWidget()->finalizarButton());
         QVERIFY(th::hasText(_window.get(), "Quantidade total acumulada: 1000 unidades"));
+        th::screenshot(_window.get(), QStringLiteral("tela-6-finalizar"));
         th::click(th::findButton(OverlayDialog::topDialog(_window.get()), "Finalizar"));
         // The flow leaves the logging screen at once; the outcome still shows in the window.
         QVERIFY(th::waitUntil([&] { return th::hasText(_window.get(), "OP Finalizada com Sucesso!"); }, 10000));
         QVERIFY(th::hasText(_window.get(), "OP 26030 foi concluída!"));
+        th::screenshot(_window.get(), QStringLiteral("tela-7-concluida"));
         const QJsonObject progresso =
             query(QStringLiteral("{ progressoOP(codOp: %1) { qtdeProduzida qtdeProduzir status } }").arg(kOp))
                 .value("progressoOP")

@@ -3,6 +3,7 @@
 #include "core/routes/router.h"
 #include "core/widgets/notices.h"
 
+#include <QDir>
 #include <QMutex>
 #include <QTest>
 
@@ -76,7 +77,10 @@ QStringList visibleTexts(QWidget *root)
     return out;
 }
 
-bool hasText(QWidget *root, const QString &text) { return findByText(root, text) != nullptr; }
+bool hasText(QWidget *root, const QString &text)
+{
+    return findByText(root, text) != nullptr;
+}
 
 bool hasTextContaining(QWidget *root, const QString &fragment)
 {
@@ -96,7 +100,10 @@ void typeText(QWidget *w, const QString &text)
     QTest::keyClicks(w, text);
 }
 
-void pressKey(QWidget *w, Qt::Key key) { QTest::keyClick(w, key); }
+void pressKey(QWidget *w, Qt::Key key)
+{
+    QTest::keyClick(w, key);
+}
 
 bool waitUntil(const std::function<bool()> &cond, int timeoutMs)
 {
@@ -130,6 +137,26 @@ bool waitForNotice(QWidget *w, const QString &fragment, int timeoutMs)
 bool waitForRoute(Router &router, const QString &path, int timeoutMs)
 {
     return QTest::qWaitFor([&] { return router.currentPath() == path; }, timeoutMs);
+}
+
+QSize windowSize()
+{
+    const QStringList size =
+        qEnvironmentVariable("ORVANTO_WINDOW_SIZE", QStringLiteral("1440x900")).split('x');
+    if (size.size() != 2 || size.at(0).toInt() <= 0 || size.at(1).toInt() <= 0) {
+        return {1440, 900};
+    }
+    return {size.at(0).toInt(), size.at(1).toInt()};
+}
+
+void screenshot(QWidget *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ORVANTO_SCREENSHOT_DIR");
+    if (dir.isEmpty()) {
+        return;
+    }
+    QTest::qWait(400); // let fades and spinners settle
+    window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 // --- LogCapture ----------------------------------------------------------------------------

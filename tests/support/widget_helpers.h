@@ -46,6 +46,11 @@ bool waitForNotice(QWidget *w, const QString &fragment, int timeoutMs = 5000);
 // Waits until the router's current path is `path`.
 bool waitForRoute(Router &router, const QString &path, int timeoutMs = 5000);
 
+// End-to-end tests size their window from ORVANTO_WINDOW_SIZE ("WxH", default 1440x900) and, when
+// ORVANTO_SCREENSHOT_DIR is set, save a picture of it as <dir>/<name>.png at each step.
+QSize windowSize();
+void screenshot(QWidget *window, const QString &name);
+
 // Records diagnostic lines (all categories) while alive; passes them on to the previous handler.
 class LogCapture {
 public:
@@ -67,7 +72,7 @@ namespace th::detail {
 QString textOf(QWidget *w);
 // Lets queued work finish first (a widget added to a shown layout becomes visible one turn later).
 void settle();
-}
+} // namespace th::detail
 
 template<typename W>
 QList<W *> th::findAllByText(QWidget *root, const QString &text, bool visibleOnly)

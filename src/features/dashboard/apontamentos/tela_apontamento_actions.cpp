@@ -188,8 +188,10 @@ QCoro::Task<> TelaApontamentoView::_finalizarApontamento()
     co_await fl.finalizarApontamento(total);
     if (const auto &error = fl.state().error) {
         OLOG(lcApp) << QStringLiteral("Erro ao finalizar apontamento: ") + *error;
-        if (alive) {
-            Notices::failure(alive, *error); // the logging stays open: say so
+        // A refusal by the server leaves the logging open: say so. Without a logging there was
+        // nothing to finish, and the failure is only logged.
+        if (alive && s.apontamentoAtivo) {
+            Notices::failure(alive, *error);
         }
         co_return;
     }

@@ -113,10 +113,16 @@ void ApontamentoFlowNotifier::_recarregarApontamentosAtivos(int codOperador)
 
 void ApontamentoFlowNotifier::_falhou(const std::exception_ptr &falha, const QString &acao)
 {
-    const QString erro = errorText(falha);
-    log(QStringLiteral("🔴 [ApontamentoFlow] ERRO ao ") + acao + QStringLiteral(": ") + erro);
+    log(QStringLiteral("🔴 [ApontamentoFlow] ERRO ao ") + acao + QStringLiteral(": ")
+        + errorText(falha));
     log(QStringLiteral("🔴 [ApontamentoFlow] StackTrace: ") + tipoDaFalha(falha));
-    _update({.isLoading = false, .error = QStringLiteral("Erro ao ") + acao + QStringLiteral(": ") + erro});
+    _publicarFalha(falha, acao);
+}
+
+void ApontamentoFlowNotifier::_publicarFalha(const std::exception_ptr &falha, const QString &acao)
+{
+    _update({.isLoading = false,
+             .error = QStringLiteral("Erro ao ") + acao + QStringLiteral(": ") + errorText(falha)});
 }
 
 bool ApontamentoFlowNotifier::_aindaAtivo(std::optional<int> idApProd) const
@@ -352,9 +358,7 @@ QCoro::Task<> ApontamentoFlowNotifier::registrarParada(int codigoMotivo)
         co_return;
     }
     if (falha) {
-        _update(
-            {.isLoading = false,
-             .error = QString(QStringLiteral("Erro ao registrar parada: ") + errorText(falha))});
+        _publicarFalha(falha, QStringLiteral("registrar parada"));
         co_return;
     }
     _recarregarApontamentosAtivos(codOperador);
@@ -382,9 +386,7 @@ QCoro::Task<> ApontamentoFlowNotifier::finalizarApontamento(int qtProduzidaTotal
         co_return;
     }
     if (falha) {
-        _update({.isLoading = false,
-                 .error = QString(QStringLiteral("Erro ao finalizar apontamento: ")
-                                  + errorText(falha))});
+        _publicarFalha(falha, QStringLiteral("finalizar apontamento"));
         co_return;
     }
     _recarregarApontamentosAtivos(codOperador);

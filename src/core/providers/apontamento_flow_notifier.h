@@ -2,9 +2,9 @@
 
 #include "domain/models/production_records.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-#include <QCoro/QCoroTask>
 #include <optional>
 
 class ApontamentoProviders;
@@ -20,8 +20,7 @@ enum class ApontamentoFlowStep {
 
 // One field given to ApontamentoFlowState::copyWith: not given (keep the old value), a value
 // (set it), or std::nullopt (clear it).
-template<typename T>
-class FieldChange {
+template<typename T> class FieldChange {
 public:
     FieldChange() = default;
     FieldChange(std::nullopt_t) : _given(true) {}
@@ -155,8 +154,9 @@ private:
     // Whether the flow still holds the logging with this id (an answer that arrives after the
     // operator left that logging must not bring it back).
     [[nodiscard]] bool _aindaAtivo(std::optional<int> idApProd) const;
-    // Logs a failed server call ("ERRO ao <acao>" and the kind of failure), ends the loading and
-    // publishes "Erro ao <acao>: <reason>" as the flow's error.
+    // Ends the loading and publishes "Erro ao <acao>: <reason>" as the flow's error.
+    void _publicarFalha(const std::exception_ptr &falha, const QString &acao);
+    // The same, after logging "ERRO ao <acao>" and the kind of failure.
     void _falhou(const std::exception_ptr &falha, const QString &acao);
 
     ApontamentoProviders *_providers;

@@ -350,7 +350,8 @@ private Q_SLOTS:
         QCOMPARE(text(first, "TextoBadgeEstado"), QStringLiteral("PAUSADO"));
         QCOMPARE(text(first, "TempoApontamento"), QStringLiteral("01:02:05"));
         QVERIFY(!first->findChild<QLabel *>("MotivoPausa")->isVisible()); // no reason given
-        QCOMPARE(text(first, "NomeMaquina"), QStringLiteral("CL-01"));
+        // Machines load on their own: until they come the item shows the code ("Máq 302").
+        QVERIFY(th::waitUntil([&] { return text(first, "NomeMaquina") == "CL-01"; }));
         QVERIFY(
             th::waitUntil([&] { return text(first, "Producao") == "Produzido: 150 / 600 (25%)"; }));
         auto *bar = first->findChild<ColorProgressBar *>("BarraProducao");

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
@@ -68,6 +69,9 @@ int main(int argc, char *argv[])
         if (wh.size() == 2) {
             window.resize(wh.at(0).toInt(), wh.at(1).toInt());
         }
+    } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        // Small screens (machine-side terminals): start no larger than the usable screen area.
+        window.resize(window.size().boundedTo(screen->availableGeometry().size()));
     }
 
     // Start-up measurement and unattended runs: the first painted frame is logged with its time

@@ -53,7 +53,7 @@ GerenciarOps::GerenciarOps(StateContainer &container, QWidget *parent)
     _scroll = new QScrollArea(this);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); // no empty track while the body fits
     auto *content = new QWidget;
     _body = new QVBoxLayout(content);
     _body->setContentsMargins(16, 2, 16, 16);

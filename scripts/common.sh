@@ -46,6 +46,8 @@ install_fonts() {
 # ccache must be told that precompiled headers are safe to cache.
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_DIR="${CCACHE_DIR:-$ROOT/.cache/ccache}"
+# Paths below the checkout are hashed relative to it, so other checkouts share the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
 
 # configure_and_build BUILD_DIR [cmake options...]
 configure_and_build() {

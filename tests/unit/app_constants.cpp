@@ -40,6 +40,9 @@ private Q_SLOTS:
         const AppConstants c(QStringLiteral("http://h:1"));
         QCOMPARE(c.pdfUrl(QStringLiteral("desenho 12.pdf")), QStringLiteral("http://h:1/api/pdfs/desenho%2012.pdf"));
         QCOMPARE(c.pdfUrl(QStringLiteral("../etc/passwd")), QStringLiteral("http://h:1/api/pdfs/..%2Fetc%2Fpasswd"));
+        // Names that no encoding keeps inside the folder give no address at all.
+        QVERIFY(c.pdfUrl(QStringLiteral("..")).isEmpty());
+        QVERIFY(c.pdfUrl(QString()).isEmpty());
     }
 
     void argumentBeatsEnvironmentBeatsDefault()

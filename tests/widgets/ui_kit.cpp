@@ -49,6 +49,39 @@ private Q_SLOTS:
         QVERIFY(OverlayDialog::openDialogs(win.get()).isEmpty());
     }
 
+    void typedResultAndCancelledWhenTheWindowGoes()
+    {
+        struct Pick {
+            int codigo = 0;
+            QString nome;
+        };
+        auto win = window();
+        auto *d = OverlayDialog::open(win.get());
+        d->addCustomAction(QStringLiteral("Ok"), [d] { d->done(QVariant::fromValue(Pick{7, QStringLiteral("Prensa")})); });
+        std::optional<Pick> picked;
+        bool finished = false;
+        auto wait = [&](OverlayDialog *dialog) -> QCoro::Task<> {
+            picked = co_await dialog->resultAs<Pick>();
+            finished = true;
+        };
+        wait(d);
+        th::click(th::findButton(win.get(), QStringLiteral("Ok")));
+        QVERIFY(th::waitUntil([&] { return finished; }));
+        QVERIFY(picked);
+        QCOMPARE(picked->nome, QStringLiteral("Prensa"));
+
+        // A dialog that dies with its window resumes its waiter at once, without a result: the
+        // waiting frame ends instead of being left behind.
+        finished = false;
+        auto *orphan = OverlayDialog::open(win.get());
+        orphan->addAction(QStringLiteral("Cancelar"));
+        wait(orphan);
+        QVERIFY(!finished);
+        win.reset();
+        QVERIFY(finished);
+        QVERIFY(!picked);
+    }
+
     void barrierAndEscapeCloseOnlyDismissibleDialogs()
     {
         auto win = window();

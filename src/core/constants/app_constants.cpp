@@ -1,6 +1,6 @@
 #include "core/constants/app_constants.h"
 
-#include <QUrl>
+#include "core/helper/url_path.h"
 
 AppConstants::AppConstants(QString baseUrl) : _baseUrl(std::move(baseUrl))
 {
@@ -27,7 +27,8 @@ QString AppConstants::timerWsUrl() const { return wsUrl() + QStringLiteral("/ws/
 
 QString AppConstants::pdfUrl(const QString &fileName) const
 {
-    return restRoot() + QStringLiteral("/pdfs/") + urlPathSegment(fileName);
+    const auto segment = urlpath::segment(fileName);
+    return segment ? restRoot() + QStringLiteral("/pdfs/") + *segment : QString();
 }
 
 AppConstants AppConstants::fromEnvironment(const QStringList &arguments)
@@ -46,9 +47,4 @@ AppConstants AppConstants::fromEnvironment(const QStringList &arguments)
         return AppConstants(env);
     }
     return AppConstants();
-}
-
-QString urlPathSegment(const QString &segment)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }

@@ -20,7 +20,8 @@ public:
     [[nodiscard]] QString wsUrl() const;
     // wsUrl + "/ws/timer"
     [[nodiscard]] QString timerWsUrl() const;
-    // restRoot + "/pdfs/" + the file name, percent-encoded as one path segment.
+    // restRoot + "/pdfs/" + the file name, percent-encoded as one path segment; empty for a name
+    // that cannot be one ("", ".", "..").
     [[nodiscard]] QString pdfUrl(const QString &fileName) const;
 
     // The deployed base address: `--base-url URL` (or `--base-url=URL`) in the arguments, else
@@ -30,6 +31,3 @@ public:
 private:
     QString _baseUrl;
 };
-
-// Percent-encodes a code or file name for use as one URL path segment.
-[[nodiscard]] QString urlPathSegment(const QString &segment);

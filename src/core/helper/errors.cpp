@@ -1,5 +1,7 @@
 #include "core/helper/errors.h"
 
+#include <QUnhandledException>
+
 const char *OrvantoError::what() const noexcept
 {
     _what = text().toUtf8();
@@ -16,6 +18,12 @@ QString errorText(const std::exception &e)
 {
     if (const auto *own = dynamic_cast<const OrvantoError *>(&e)) {
         return own->text();
+    }
+    // A failure thrown in a worker thread arrives wrapped; its text is that of the original.
+    if (const auto *wrapped = dynamic_cast<const QUnhandledException *>(&e)) {
+        if (wrapped->exception()) {
+            return errorText(wrapped->exception());
+        }
     }
     return QString::fromUtf8(e.what());
 }

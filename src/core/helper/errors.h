@@ -50,6 +50,7 @@ private:
     QString _message;
 };
 
-// The text of any failure: our own errors by their text form, other exceptions by what().
+// The text of any failure: our own errors by their text form, other exceptions by what(); a
+// failure that crossed a worker thread (QUnhandledException) by the text of the one it wraps.
 [[nodiscard]] QString errorText(const std::exception &e);
 [[nodiscard]] QString errorText(const std::exception_ptr &e);

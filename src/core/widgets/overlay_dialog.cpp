@@ -15,7 +15,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QCoro/QCoroSignal>
 
 namespace {
 constexpr int kWindowMargin = 24;
@@ -158,19 +157,41 @@ void OverlayDialog::done(const QVariant &result)
     } else if (auto *top = topDialog(parentWidget())) {
         top->focusFirst();
     }
+    _waiters->finished = true;
+    _waiters->result = result;
     Q_EMIT finished(result);
+    // Waiters resume from the event loop, outside the handler that closed the dialog.
+    QMetaObject::invokeMethod(qApp, [w = _waiters] { w->resumeAll(); }, Qt::QueuedConnection);
     deleteLater();
+}
+
+OverlayDialog::~OverlayDialog()
+{
+    if (!_finished) {
+        // Destroyed without a result (its window went away): cancelled.
+        _finished = true;
+        qApp->removeEventFilter(this);
+        _waiters->finished = true;
+        _waiters->result = QVariant();
+    }
+    // Whoever still waits (closed but not yet resumed, or cancelled now) resumes here: a frame
+    // left waiting would never be resumed nor freed.
+    _waiters->resumeAll();
+}
+
+void OverlayDialog::Waiters::resumeAll()
+{
+    auto pending = std::move(handles);
+    handles.clear();
+    for (auto h : pending) {
+        h.resume();
+    }
 }
 
 QCoro::Task<QVariant> OverlayDialog::result()
 {
-    if (_finished) {
-        co_return _result;
-    }
-    QPointer<OverlayDialog> self(this);
-    const auto r = co_await qCoro(this, &OverlayDialog::finished);
-    Q_UNUSED(self);
-    co_return r;
+    // The awaiter holds the shared state, so the frame never reads the dialog after it resumes.
+    co_return co_await ResultAwaiter{_waiters};
 }
 
 QList<OverlayDialog *> OverlayDialog::openDialogs(QWidget *anchor)

@@ -5,7 +5,11 @@
 #include <QVariant>
 #include <QWidget>
 #include <QCoro/QCoroTask>
+#include <coroutine>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 class QLabel;
 class QHBoxLayout;
@@ -23,6 +27,11 @@ class QScrollArea;
 //
 // A click on the barrier or Escape closes a dismissible dialog with an empty result and does
 // nothing to a non-dismissible one. Keyboard focus stays inside the top dialog.
+//
+// Dialogs of the screens answer with a typed result: a function that opens the dialog, fills
+// it and returns `co_await d->resultAs<T>()` as a QCoro::Task<std::optional<T>> (std::nullopt
+// when cancelled). A dialog destroyed without a result (its window went away) resumes whoever
+// waits for it with the empty result, so no waiting coroutine is left behind.
 class OverlayDialog : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +49,7 @@ public:
     // Creates and shows a dialog over the window of `anchor`.
     static OverlayDialog *open(QWidget *anchor, Options options);
     static OverlayDialog *open(QWidget *anchor) { return open(anchor, Options{}); }
+    ~OverlayDialog() override;
 
     [[nodiscard]] QVBoxLayout *body() const { return _body; }
     [[nodiscard]] QWidget *card() const { return _card; }
@@ -56,8 +66,19 @@ public:
     [[nodiscard]] const QVariant &finalResult() const { return _result; }
     [[nodiscard]] bool isDismissible() const { return _options.dismissible; }
 
-    // Waits until the dialog closes and answers its result.
+    // Waits until the dialog closes and answers its result (resumed from the event loop after
+    // done(), or at once when the dialog is destroyed without one).
     QCoro::Task<QVariant> result();
+    // The result as a T: std::nullopt when the dialog closed without one (or with another type).
+    template<typename T>
+    QCoro::Task<std::optional<T>> resultAs()
+    {
+        const QVariant v = co_await result();
+        if (v.metaType() == QMetaType::fromType<T>()) {
+            co_return v.value<T>();
+        }
+        co_return std::nullopt;
+    }
 
     // The open dialogs of the window of `anchor`, bottom to top.
     static QList<OverlayDialog *> openDialogs(QWidget *anchor);
@@ -86,7 +107,21 @@ private:
     QVBoxLayout *_body;
     QWidget *_actionsRow;
     QHBoxLayout *_actions;
+    // Shared with the posted resumption, which may run after the dialog is gone.
+    struct Waiters {
+        bool finished = false;
+        QVariant result;
+        std::vector<std::coroutine_handle<>> handles;
+        void resumeAll();
+    };
+    struct ResultAwaiter {
+        std::shared_ptr<Waiters> waiters;
+        [[nodiscard]] bool await_ready() const noexcept { return waiters->finished; }
+        void await_suspend(std::coroutine_handle<> h) { waiters->handles.push_back(h); }
+        QVariant await_resume() const { return waiters->result; }
+    };
     bool _finished = false;
     QVariant _result;
+    std::shared_ptr<Waiters> _waiters = std::make_shared<Waiters>();
     QPointer<QWidget> _previousFocus;
 };

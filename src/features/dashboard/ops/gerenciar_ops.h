@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -22,6 +23,9 @@ public:
 private:
     // Replaces the home by the logging flow (the home leaves the page stack).
     void _abrirApontamento();
+    // Asks for a login with the permission "produto-BOM"; on success pushes the product page
+    // over the home. A failed or cancelled login leaves the home as it was.
+    QCoro::Task<> _abrirAcessoSistema();
 
     StateContainer *_container;
     QHBoxLayout *_titleButtons;

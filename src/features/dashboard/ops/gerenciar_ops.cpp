@@ -3,6 +3,7 @@
 #include "core/routes/router.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "features/dashboard/ops/importar_excel.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -64,6 +65,9 @@ GerenciarOps::GerenciarOps(StateContainer &container, QWidget *parent)
     bar->raise();
 
     // The title buttons, left to right: "Importar Excel", "Apontamento", "Acesso ao Sistema".
+    QPushButton *importar = addTitleButton(QStringLiteral("Importar Excel"));
+    importar->setObjectName(QStringLiteral("BotaoImportarExcel"));
+    _importarExcel = new ImportarExcel(container, this, importar, this);
     QPushButton *apontamento = addTitleButton(QStringLiteral("Apontamento"));
     apontamento->setObjectName(QStringLiteral("BotaoApontamento"));
     connect(apontamento, &QPushButton::clicked, this, &GerenciarOps::_abrirApontamento);

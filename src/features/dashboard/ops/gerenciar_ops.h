@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class ImportarExcel;
 class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
@@ -18,6 +19,8 @@ public:
     [[nodiscard]] QVBoxLayout *body() const { return _body; }
     // Adds a text button to the right of the title bar (in #2C3E50, medium weight).
     QPushButton *addTitleButton(const QString &text);
+    // The spreadsheet import behind "Importar Excel".
+    [[nodiscard]] ImportarExcel *importarExcel() const { return _importarExcel; }
 
 private:
     // Replaces the home by the logging flow (the home leaves the page stack).
@@ -27,4 +30,5 @@ private:
     QHBoxLayout *_titleButtons;
     QScrollArea *_scroll;
     QVBoxLayout *_body;
+    ImportarExcel *_importarExcel;
 };

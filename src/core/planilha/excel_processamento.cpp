@@ -294,7 +294,8 @@ QCoro::Task<void> processar(std::shared_ptr<Workbook> workbook, QString sheetNam
     mudou();
 
     progress(0.3);
-    const ExcelOpBatchResponse answer = co_await busca(prep.request);
+    QCoro::Task<ExcelOpBatchResponse> lookup = busca(prep.request);
+    const ExcelOpBatchResponse answer = co_await lookup;
     progress(0.6);
 
     // The workbook is shared with the caller, so it is still here; the sheet may not be if a

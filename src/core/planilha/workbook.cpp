@@ -186,7 +186,9 @@ void Sheet::insertColumnsAtStart(int n)
         return;
     }
     for (Row &r : _rows) {
-        r.insert(r.begin(), static_cast<std::size_t>(n), Cell());
+        if (!r.empty()) { // an empty row stays empty: its missing cells are empty ones
+            r.insert(r.begin(), static_cast<std::size_t>(n), Cell());
+        }
     }
     _width = -1;
     // Widths move with their columns.

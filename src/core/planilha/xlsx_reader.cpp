@@ -863,8 +863,12 @@ Workbook read(const QByteArray &bytes, const XlsxLimits &limits)
         sheet.invalidateWidth();
         const int width = sheet.columnCount();
         for (const auto &range : handler.widths) {
+            // The file stores a width with the cell padding (5 pixels of a 7-pixel digit); the
+            // sheet keeps the width in characters, as the spreadsheet shows it and the writer
+            // takes it.
+            const double characters = std::max(0.0, std::round((range.width * 7 - 5) / 7 * 100) / 100);
             for (int c = range.min; c <= range.max && c < width; ++c) {
-                sheet.setColumnWidth(c, range.width);
+                sheet.setColumnWidth(c, characters);
             }
         }
     }

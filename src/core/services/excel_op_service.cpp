@@ -148,7 +148,8 @@ QCoro::Task<ExcelOpBatchResponse> ExcelOpService::buscarOpsEmLote(ExcelOpBatchRe
     const bool hadScope = !scope.isNull();
     HttpResponse response;
     try {
-        response = co_await _rest.postJson(endpoint(), request.toJson(), scope);
+        QCoro::Task<HttpResponse> sending = _rest.postJson(endpoint(), request.toJson(), scope);
+        response = co_await sending;
     } catch (const RequestCancelledError &) {
         throw;
     } catch (const std::exception &e) {

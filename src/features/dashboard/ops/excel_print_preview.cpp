@@ -60,11 +60,13 @@ private:
 
 ExcelPrintPreview *ExcelPrintPreview::open(QWidget *anchor, std::shared_ptr<const ExcelPrintLayout> layout, QString jobName)
 {
-    auto *d = OverlayDialog::open(anchor, {.title = QStringLiteral("Imprimir: ") + jobName,
-                                           .maxWidth = 0,
-                                           .widthFraction = 0.6,
-                                           .heightFraction = 0.92,
-                                           .scrollBody = false});
+    OverlayDialog::Options options;
+    options.title = QStringLiteral("Imprimir: ") + jobName;
+    options.maxWidth = 0;
+    options.widthFraction = 0.6;
+    options.heightFraction = 0.92;
+    options.scrollBody = false;
+    auto *d = OverlayDialog::open(anchor, options);
     d->titleLabel()->setFont(Theme::font(17, QFont::DemiBold));
     auto *preview = new ExcelPrintPreview(std::move(layout), std::move(jobName));
     d->body()->addWidget(preview, 1);

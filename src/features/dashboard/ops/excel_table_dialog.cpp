@@ -104,17 +104,20 @@ ExcelTableDialog *ExcelTableDialog::open(QWidget *anchor, StateContainer &contai
     const Sheet *sheet = excel ? excel->sheet(first) : nullptr;
     if (!sheet || sheet->rowCount() == 0) {
         OLOG(lcApp) << QStringLiteral("Nome da planilha selecionada: ") + first;
-        auto *alert = OverlayDialog::open(anchor, {.title = QStringLiteral("Erro"), .maxWidth = 360});
+        OverlayDialog::Options options;
+        options.title = QStringLiteral("Erro");
+        options.maxWidth = 360;
+        auto *alert = OverlayDialog::open(anchor, options);
         alert->body()->addWidget(ui::label(QStringLiteral("Nenhum dado encontrado na planilha."), 15));
         alert->addAction(QStringLiteral("Fechar"));
         return nullptr;
     }
-    auto *d = OverlayDialog::open(anchor, {.dismissible = true,
-                                           .maxWidth = 0,
-                                           .minWidth = 280,
-                                           .widthFraction = 0.9,
-                                           .heightFraction = 0.9,
-                                           .scrollBody = false});
+    OverlayDialog::Options options;
+    options.maxWidth = 0;
+    options.widthFraction = 0.9;
+    options.heightFraction = 0.9;
+    options.scrollBody = false;
+    auto *d = OverlayDialog::open(anchor, options);
     auto *content = new ExcelTableDialog(container, std::move(excel), std::move(fileName), std::move(hooks));
     d->body()->addWidget(content, 1);
     return content;
@@ -147,6 +150,7 @@ ExcelTableDialog::ExcelTableDialog(StateContainer &container, std::shared_ptr<Wo
       _service(std::make_shared<ExcelOpService>(container.network(), container.constants().baseUrl()))
 {
     setObjectName(QStringLiteral("ExcelTableDialog"));
+    _requestScope = new QObject;
     if (!_hooks.escolherDestino) {
         _hooks.escolherDestino = nativeSaveDialog;
     }
@@ -275,7 +279,11 @@ ExcelTableDialog::ExcelTableDialog(StateContainer &container, std::shared_ptr<Wo
     _refresh();
 }
 
-ExcelTableDialog::~ExcelTableDialog() = default;
+ExcelTableDialog::~ExcelTableDialog()
+{
+    *_alive = false;
+    delete _requestScope; // aborts a running lookup; its coroutine sees the dialog is gone
+}
 
 void ExcelTableDialog::_close()
 {
@@ -369,7 +377,7 @@ QCoro::Task<void> ExcelTableDialog::_processarExcelComAPI()
     if (_isProcessing) {
         co_return;
     }
-    QPointer<ExcelTableDialog> self(this);
+    std::shared_ptr<bool> alive = _alive;
     const QString sheetName = _selectedSheetName;
     std::shared_ptr<Workbook> workbook = _excel;
     std::shared_ptr<ExcelOpService> service = _service;
@@ -385,38 +393,41 @@ QCoro::Task<void> ExcelTableDialog::_processarExcelComAPI()
     _refresh();
 
     planilha::Ganchos ganchos;
-    ganchos.progress = [self](double p) {
-        if (self) {
-            self->_setProgress(p);
+    ganchos.progress = [this, alive](double p) {
+        if (*alive) {
+            _setProgress(p);
         }
     };
-    ganchos.antesDeMudar = [self, model] {
-        if (self) {
+    ganchos.antesDeMudar = [alive, model] {
+        if (*alive) {
             model->beginSheetChange();
         }
     };
-    ganchos.depoisDeMudar = [self, model] {
-        if (self) {
+    ganchos.depoisDeMudar = [this, alive, model] {
+        if (*alive) {
             model->endSheetChange();
-            self->_buildTable();
+            _buildTable();
         }
     };
-    QPointer<QObject> scope(this);
+    QPointer<QObject> scope(_requestScope);
     std::optional<QString> warning;
     try {
-        co_await planilha::processar(
-            workbook, sheetName,
-            [service, scope](ExcelOpBatchRequest request) { return service->buscarOpsEmLote(std::move(request), scope); },
-            ganchos);
+        // Named locals rather than temporaries inside the co_await expression (GCC 12 may
+        // destroy such temporaries twice).
+        planilha::Busca busca = [service, scope](ExcelOpBatchRequest request) {
+            return service->buscarOpsEmLote(std::move(request), scope);
+        };
+        QCoro::Task<void> processing = planilha::processar(workbook, sheetName, std::move(busca), std::move(ganchos));
+        co_await processing;
     } catch (const RequestCancelledError &) {
-        if (!self) {
+        if (!*alive) {
             co_return; // the dialog was closed while the lookup waited: nothing more to do
         }
         warning = RequestCancelledError().text();
     } catch (const std::exception &e) {
         warning = errorText(e);
     }
-    if (!self) {
+    if (!*alive) {
         co_return;
     }
     _isProcessed = true;
@@ -437,7 +448,7 @@ QCoro::Task<void> ExcelTableDialog::_exportarExcel()
     if (_busy) {
         co_return;
     }
-    QPointer<ExcelTableDialog> self(this);
+    std::shared_ptr<bool> alive = _alive;
     _busy = true;
     _refresh();
     try {
@@ -448,25 +459,25 @@ QCoro::Task<void> ExcelTableDialog::_exportarExcel()
         QFuture<QByteArray> encoding = QtConcurrent::run([snapshot] { return xlsx::write(*snapshot); });
         co_await encoding;
         const QByteArray bytes = encoding.result();
-        if (!self) {
+        if (!*alive) {
             co_return;
         }
         const QString suggested = planilha::nomeSugerido(_fileName, _container->clock().now());
         const std::optional<QString> path = co_await _hooks.escolherDestino(this, suggested);
-        if (!self) {
+        if (!*alive) {
             co_return;
         }
         if (path && !path->isEmpty()) {
             QFuture<void> saving = QtConcurrent::run([bytes, target = *path] { xlsx::saveAtomically(bytes, target); });
             co_await saving;
             saving.waitForFinished(); // rethrows a failure of the worker
-            if (!self) {
+            if (!*alive) {
                 co_return;
             }
             Notices::success(this, QStringLiteral("Excel exportado com sucesso!"), 4000);
         }
     } catch (const std::exception &e) {
-        if (!self) {
+        if (!*alive) {
             co_return;
         }
         Notices::failure(this, QStringLiteral("Erro ao exportar Excel: ") + errorText(e), 5000);
@@ -480,7 +491,7 @@ QCoro::Task<void> ExcelTableDialog::_imprimirTabela()
     if (_busy) {
         co_return;
     }
-    QPointer<ExcelTableDialog> self(this);
+    std::shared_ptr<bool> alive = _alive;
     const Sheet *sheet = _excel->sheet(_selectedSheetName);
     if (!sheet) {
         co_return;
@@ -493,12 +504,12 @@ QCoro::Task<void> ExcelTableDialog::_imprimirTabela()
             [snapshot, name = _selectedSheetName] { return ExcelPrintLayout::build(*snapshot, name); });
         co_await building;
         std::shared_ptr<const ExcelPrintLayout> layout = building.result();
-        if (!self) {
+        if (!*alive) {
             co_return;
         }
         _hooks.mostrarImpressao(this, layout, _fileName);
     } catch (const std::exception &e) {
-        if (!self) {
+        if (!*alive) {
             co_return;
         }
         Notices::failure(this, QStringLiteral("Erro ao imprimir: ") + errorText(e));

@@ -81,6 +81,11 @@ private:
     bool _isProcessed = false;
     bool _busy = false; // an export or print is being prepared
     std::shared_ptr<ExcelOpService> _service;
+    // False from the start of the destructor: work resumed while the dialog goes away (an
+    // aborted lookup resumes at once) checks it instead of a QPointer, which still answers the
+    // half-destroyed dialog at that point.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    QObject *_requestScope; // owner of the running lookup; deleting it aborts the request
 
     ExcelTableModel *_model;
     QList<QPushButton *> _chips;

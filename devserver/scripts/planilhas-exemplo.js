@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Writes the sample order spreadsheets of the demo backend: one workbook with a "Planilha1"
 // sheet (separate "Pedido", "Linha" and "Material" columns, the customer's name in column 4,
-// order and delivery dates) and a "Planilha2" sheet (a combined "Pedido/Linha" column). Their
+// issue and delivery dates where the printout formats dates; no other title may contain "pedido", "linha" or "material", since
+// the client takes the rightmost title that does) and a "Planilha2" sheet (a combined "Pedido/Linha" column). Their
 // order lines are the seed's featured ones, so "Importar Excel" → "Buscar OPs" finds every kind
 // of answer: OPs with several sub-OPs, a product with sub-products but no sub-OP yet, OPs without
 // sub-products, and lines that match no OP.
@@ -139,18 +140,18 @@ const detalhes = linhas.map(([pedido, linha, material]) => {
 
 const planilha1 = {
   name: 'Planilha1',
-  widths: [10, 7, 10, 32, 30, 16, 12, 8, 13, 24],
+  widths: [14, 10, 26, 32, 7, 12, 13, 6, 13, 24],
   rows: [
-    ['Pedido', 'Linha', 'Material', 'Cliente', 'Descrição', 'Quantidade (pçs)', 'Data Pedido', 'Unidade', 'Data Entrega', 'Observação'],
-    ...detalhes.map((d) => [d.pedido, d.linha, d.material, d.cliente, d.descricao, d.qtde, d.emissao, 'PC', d.entrega, '']),
+    ['Pedido', 'Material', 'Descrição', 'Cliente', 'Linha', 'Qtd (pçs)', 'Data Emissão', 'Un', 'Data Entrega', 'Observação'],
+    ...detalhes.map((d) => [d.pedido, d.material, d.descricao, d.cliente, d.linha, d.qtde, d.emissao, 'PC', d.entrega, '']),
   ],
 };
 const planilha2 = {
   name: 'Planilha2',
-  widths: [14, 32, 10, 30, 16, 12, 24],
+  widths: [14, 32, 10, 30, 16, 8, 24],
   rows: [
-    ['Pedido/Linha', 'Cliente', 'Material', 'Descrição', 'Quantidade (pçs)', 'Data Pedido', 'Observação'],
-    ...detalhes.map((d) => [`${d.pedido}/${d.linha}`, d.cliente, d.material, d.descricao, d.qtde, d.emissao, '']),
+    ['Pedido/Linha', 'Cliente', 'Material', 'Descrição', 'Quantidade (pçs)', 'Unidade', 'Observação'],
+    ...detalhes.map((d) => [`${d.pedido}/${d.linha}`, d.cliente, d.material, d.descricao, d.qtde, 'PC', '']),
   ],
 };
 

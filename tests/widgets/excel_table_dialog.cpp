@@ -267,8 +267,8 @@ private Q_SLOTS:
         const QString page2 = pdf.getAllText(1).text();
         QVERIFY2(page2.startsWith("T0") && page2.contains("T19") && page2.contains("Qtd"), qPrintable(page2.left(300)));
         QVERIFY(!page2.contains("pçs"));
-        QVERIFY(page2.contains("05/03/2025"));
-        QVERIFY(page2.contains("Maria Da SILVA"));
+        QVERIFY(page2.contains("05/03/20")); // narrow columns wrap their text
+        QVERIFY(page2.contains("Maria") && !page2.contains("MARIA"));
     }
 
     void printingHandsALayoutToThePreview()

@@ -17,6 +17,18 @@ constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 // capped so that one long text cannot squeeze the others.
 constexpr double kNaturalCap = 120;
 
+// Wraps at blanks; a word wider than its cell is broken where it must (a narrow column would
+// otherwise cut it).
+int wrapFlags(const QFontMetricsF &fm, const QString &text, double width)
+{
+    for (const QStringView word : QStringView(text).split(u' ', Qt::SkipEmptyParts)) {
+        if (fm.horizontalAdvance(word.toString()) > width) {
+            return kTextFlags | Qt::TextWrapAnywhere;
+        }
+    }
+    return kTextFlags;
+}
+
 double wrappedHeight(const QFontMetricsF &fm, const QString &text, double width)
 {
     if (text.isEmpty()) {
@@ -25,7 +37,7 @@ double wrappedHeight(const QFontMetricsF &fm, const QString &text, double width)
     if (!text.contains(u'\n') && fm.horizontalAdvance(text) <= width) {
         return fm.height();
     }
-    return fm.boundingRect(QRectF(0, 0, width, 1e6), kTextFlags, text).height();
+    return fm.boundingRect(QRectF(0, 0, width, 1e6), wrapFlags(fm, text, width), text).height();
 }
 
 } // namespace
@@ -148,7 +160,9 @@ double ExcelPrintLayout::tableWidth() const
 void ExcelPrintLayout::paintRow(QPainter &painter, const QStringList &cells, double y, double height, bool title) const
 {
     double x = kMargin;
-    painter.setFont(title ? titleFont() : bodyFont());
+    const QFont font = title ? titleFont() : bodyFont();
+    const QFontMetricsF fm(font);
+    painter.setFont(font);
     for (int c = 0; c < cells.size(); ++c) {
         const double w = _widths[static_cast<std::size_t>(c)];
         const QRectF cell(x, y, w, height);
@@ -158,7 +172,8 @@ void ExcelPrintLayout::paintRow(QPainter &painter, const QStringList &cells, dou
         painter.setPen(QPen(Qt::black, 0.5));
         painter.drawRect(cell);
         painter.setPen(Qt::black);
-        painter.drawText(cell.adjusted(kPadding, kPadding, -kPadding, -kPadding), kTextFlags, cells.at(c));
+        const QRectF inner = cell.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+        painter.drawText(inner, wrapFlags(fm, cells.at(c), inner.width()), cells.at(c));
         x += w;
     }
 }

@@ -64,16 +64,7 @@ public:
 
 QCoro::Task<std::optional<QString>> nativeSaveDialog(QWidget *parent, QString suggested)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Salvar Excel processado"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QStringLiteral("xlsx (*.xlsx)"));
-    dialog->setDefaultSuffix(QStringLiteral("xlsx"));
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    dialog->selectFile(suggested);
-    dialog->setWindowModality(Qt::WindowModal);
+    QPointer<QFileDialog> dialog = ExcelTableDialog::criarDialogoSalvar(parent, suggested);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
     if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
@@ -96,6 +87,21 @@ QPushButton *chip(const QString &text, QWidget *parent)
 }
 
 } // namespace
+
+QFileDialog *ExcelTableDialog::criarDialogoSalvar(QWidget *parent, const QString &suggestedName)
+{
+    auto *dialog = new QFileDialog(parent ? parent->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Salvar Excel processado"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("xlsx (*.xlsx)"));
+    dialog->setDefaultSuffix(QStringLiteral("xlsx"));
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog->selectFile(suggestedName);
+    dialog->setWindowModality(Qt::WindowModal);
+    return dialog;
+}
 
 ExcelTableDialog *ExcelTableDialog::open(QWidget *anchor, StateContainer &container, std::shared_ptr<Workbook> excel,
                                          QString fileName, Hooks hooks)

@@ -14,6 +14,7 @@ class ColorProgressBar;
 class ExcelOpService;
 class ExcelTableModel;
 class FlowLayout;
+class QFileDialog;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -43,6 +44,10 @@ public:
     // Opens it without waiting (tests); null when the alert was shown instead.
     static ExcelTableDialog *open(QWidget *anchor, StateContainer &container, std::shared_ptr<Workbook> excel,
                                   QString fileName, Hooks hooks = {});
+
+    // The save dialog of the export ("Salvar Excel processado", xlsx files, the suggested name),
+    // not yet shown.
+    static QFileDialog *criarDialogoSalvar(QWidget *parent, const QString &suggestedName);
 
     ExcelTableDialog(StateContainer &container, std::shared_ptr<Workbook> excel, QString fileName, Hooks hooks,
                      QWidget *parent = nullptr);

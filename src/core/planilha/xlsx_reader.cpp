@@ -611,7 +611,7 @@ private:
             if (_type == 'f' && _value.empty()) {
                 return; // a formula whose result was never calculated
             }
-            cell = Cell::text(QString::fromUtf8(_value.data(), static_cast<qsizetype>(_value.size())));
+            cell = Cell::text(interned());
             break;
         case 'b':
             if (_value.empty()) {
@@ -649,6 +649,24 @@ private:
         }
         }
         store(std::move(cell));
+    }
+
+    // Inline texts repeat a lot (units, customers, materials): short ones are shared between
+    // cells, as shared strings are.
+    QString interned()
+    {
+        if (_value.size() > 64) {
+            return QString::fromUtf8(_value.data(), static_cast<qsizetype>(_value.size()));
+        }
+        auto it = _interned.find(_value);
+        if (it != _interned.end()) {
+            return it->second;
+        }
+        QString text = QString::fromUtf8(_value.data(), static_cast<qsizetype>(_value.size()));
+        if (_interned.size() < 200000) {
+            _interned.emplace(_value, text);
+        }
+        return text;
     }
 
     void store(Cell cell)
@@ -697,6 +715,7 @@ private:
     qint64 _style = -1;
     std::string _ref;
     std::string _value;
+    std::unordered_map<std::string, QString> _interned;
 };
 
 bool looksLikeLegacyXls(const QByteArray &bytes)

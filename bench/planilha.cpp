@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -37,7 +38,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QCoro/QCoroTask>
 #include <cstdio>
 
 namespace {
@@ -62,19 +62,25 @@ Workbook orderSheet(int rows)
 {
     Workbook wb;
     Sheet &s = wb.addSheet(QStringLiteral("Planilha1"));
-    const QStringList titles{"Pedido", "Linha", "Material", "Cliente", "Descrição", "Qtd (pçs)", "Data Emissão", "Un", "Data Entrega", "Observação"};
+    const QStringList titles{"Pedido",    "Linha",        "Material", "Cliente",      "Descrição",
+                             "Qtd (pçs)", "Data Emissão", "Un",       "Data Entrega", "Observação"};
     for (int c = 0; c < titles.size(); ++c) {
         s.setCell(c, 0, Cell::text(titles.at(c)));
     }
-    const QStringList clientes{"CONFECÇÕES AURORA LTDA", "MALHARIA SERRA AZUL S.A.", "MODA ÍNTIMA VITÓRIA LTDA", "TÊXTIL SANTA CLARA LTDA"};
-    const QStringList materiais{"10010", "10011", "10012", "10030", "10040", "10050", "10060", "10061"};
+    const QStringList clientes{"CONFECÇÕES AURORA LTDA", "MALHARIA SERRA AZUL S.A.",
+                               "MODA ÍNTIMA VITÓRIA LTDA", "TÊXTIL SANTA CLARA LTDA"};
+    const QStringList materiais{"10010", "10011", "10012", "10030",
+                                "10040", "10050", "10060", "10061"};
     s.mutableRows().reserve(static_cast<std::size_t>(rows) + 1);
     for (int r = 1; r <= rows; ++r) {
         s.setCell(0, r, Cell::text(QString::number(45000000 + r / 3)));
         s.setCell(1, r, Cell::whole(1 + r % 3));
         s.setCell(2, r, Cell::text(materiais.at(r % materiais.size())));
         s.setCell(3, r, Cell::text(clientes.at(r % clientes.size())));
-        s.setCell(4, r, Cell::text(QStringLiteral("Bojo Bolha Tam. %1 lote %2").arg(QChar(u'P' + r % 3)).arg(r % 97)));
+        s.setCell(
+            4, r,
+            Cell::text(
+                QStringLiteral("Bojo Bolha Tam. %1 lote %2").arg(QChar(u'P' + r % 3)).arg(r % 97)));
         s.setCell(5, r, Cell::whole(50 * (1 + r % 40)));
         s.setCell(6, r, Cell::dateSerial(45600 + r % 300));
         s.setCell(7, r, Cell::text(QStringLiteral("PC")));
@@ -93,13 +99,16 @@ QByteArray answerBody(const ExcelOpBatchRequest &request)
         if (i) {
             out += ',';
         }
-        out += "{\"pedido\":\"" + item.pedido.toUtf8() + "\",\"linha\":" + QByteArray::number(item.linha) +
-               ",\"material\":\"" + item.material.toUtf8() + "\",\"codOp\":" + QByteArray::number(30000 + i) +
+        out += "{\"pedido\":\"" + item.pedido.toUtf8() +
+               "\",\"linha\":" + QByteArray::number(item.linha) + ",\"material\":\"" +
+               item.material.toUtf8() + "\",\"codOp\":" + QByteArray::number(30000 + i) +
                ",\"status\":\"P\",\"dataEntrega\":\"2026-03-05\",\"encontrado\":true";
         if (i % 5 == 0) {
-            out += ",\"temSubproduto\":true,\"subOps\":[{\"codOp\":" + QByteArray::number(900000 + 3 * i) +
-                   ",\"status\":\"F\"},{\"codOp\":" + QByteArray::number(900001 + 3 * i) + ",\"status\":\"A\"},{\"codOp\":" +
-                   QByteArray::number(900002 + 3 * i) + ",\"status\":null}]";
+            out += ",\"temSubproduto\":true,\"subOps\":[{\"codOp\":" +
+                   QByteArray::number(900000 + 3 * i) +
+                   ",\"status\":\"F\"},{\"codOp\":" + QByteArray::number(900001 + 3 * i) +
+                   ",\"status\":\"A\"},{\"codOp\":" + QByteArray::number(900002 + 3 * i) +
+                   ",\"status\":null}]";
         }
         out += '}';
     }
@@ -125,11 +134,16 @@ protected:
                 return;
             }
             const qsizetype lenAt = buffer->toLower().indexOf("content-length:");
-            const qsizetype length = lenAt < 0 ? 0 : buffer->mid(lenAt + 15, buffer->indexOf("\r\n", lenAt) - lenAt - 15).trimmed().toLongLong();
+            const qsizetype length =
+                lenAt < 0 ? 0
+                          : buffer->mid(lenAt + 15, buffer->indexOf("\r\n", lenAt) - lenAt - 15)
+                                .trimmed()
+                                .toLongLong();
             if (buffer->size() < headerEnd + 4 + length) {
                 return;
             }
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: "
+                          "close\r\nContent-Length: " +
                           QByteArray::number(body.size()) + "\r\n\r\n");
             socket->write(body);
             socket->disconnectFromHost();
@@ -142,12 +156,17 @@ protected:
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption rowsOpt(QStringLiteral("rows"), QStringLiteral("Rows of the sheet."), QStringLiteral("N"), QStringLiteral("50000"));
-    const QCommandLineOption openpyxlOpt(QStringLiteral("openpyxl"), QStringLiteral("Also time python3-openpyxl on the same file."));
-    const QCommandLineOption keepOpt(QStringLiteral("keep"), QStringLiteral("Keep the generated files in DIR."), QStringLiteral("DIR"));
+    const QCommandLineOption rowsOpt(QStringLiteral("rows"), QStringLiteral("Rows of the sheet."),
+                                     QStringLiteral("N"), QStringLiteral("50000"));
+    const QCommandLineOption openpyxlOpt(
+        QStringLiteral("openpyxl"), QStringLiteral("Also time python3-openpyxl on the same file."));
+    const QCommandLineOption keepOpt(QStringLiteral("keep"),
+                                     QStringLiteral("Keep the generated files in DIR."),
+                                     QStringLiteral("DIR"));
     parser.addOptions({rowsOpt, openpyxlOpt, keepOpt});
     parser.addHelpOption();
     parser.process(app);
@@ -165,7 +184,8 @@ int main(int argc, char *argv[])
     in.open(QIODevice::ReadOnly);
     const QByteArray bytes = in.readAll();
     const qint64 cells = static_cast<qint64>(rows + 1) * 10;
-    std::printf("sheet: %d rows x 10 columns, %lld cells, file %.1f MB\n", rows, static_cast<long long>(cells), bytes.size() / 1048576.0);
+    std::printf("sheet: %d rows x 10 columns, %lld cells, file %.1f MB\n", rows,
+                static_cast<long long>(cells), bytes.size() / 1048576.0);
 
     const double rssBefore = rssMb();
     QElapsedTimer t;
@@ -178,7 +198,9 @@ int main(int argc, char *argv[])
     LoopbackServer server;
     {
         Workbook probe = workbook->clone();
-        server.body = answerBody(planilha::preparar(*probe.sheet(QStringLiteral("Planilha1")), QStringLiteral("Planilha1")).request);
+        server.body = answerBody(planilha::preparar(*probe.sheet(QStringLiteral("Planilha1")),
+                                                    QStringLiteral("Planilha1"))
+                                     .request);
     }
     QNetworkAccessManager nam;
     ExcelOpService service(nam, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
@@ -188,15 +210,18 @@ int main(int argc, char *argv[])
     t.restart();
     auto run = [&]() -> QCoro::Task<> {
         try {
-            planilha::Busca busca = [&](ExcelOpBatchRequest request) -> QCoro::Task<ExcelOpBatchResponse> {
+            planilha::Busca busca =
+                [&](ExcelOpBatchRequest request) -> QCoro::Task<ExcelOpBatchResponse> {
                 QElapsedTimer l;
                 l.start();
-                QCoro::Task<ExcelOpBatchResponse> lookup = service.buscarOpsEmLote(std::move(request));
+                QCoro::Task<ExcelOpBatchResponse> lookup =
+                    service.buscarOpsEmLote(std::move(request));
                 ExcelOpBatchResponse r = co_await lookup;
                 lookupMs = l.nsecsElapsed() / 1e6;
                 co_return r;
             };
-            QCoro::Task<void> processing = planilha::processar(workbook, QStringLiteral("Planilha1"), std::move(busca));
+            QCoro::Task<void> processing =
+                planilha::processar(workbook, QStringLiteral("Planilha1"), std::move(busca));
             co_await processing;
         } catch (const std::exception &e) {
             failure = errorText(e);
@@ -225,24 +250,28 @@ int main(int argc, char *argv[])
     out.close();
 
     std::printf("read:     %8.1f ms  (%.2f M cells/s)\n", readMs, cellsPerSecond / 1e6);
-    std::printf("process:  %8.1f ms  (lookup over loopback %.1f ms, incl. request encoding and answer decoding; %d rows after sub-OPs)\n",
+    std::printf("process:  %8.1f ms  (lookup over loopback %.1f ms, incl. request encoding and "
+                "answer decoding; %d rows after sub-OPs)\n",
                 processMs, lookupMs, sheet.rowCount());
     std::printf("write:    %8.1f ms  (%.1f MB)\n", writeMs, written.size() / 1048576.0);
     const double total = readMs + processMs + writeMs;
     std::printf("total:    %8.1f ms  read + process + write\n", total);
-    std::printf("memory:   %8.1f MB  growth of resident memory for the processed sheet (%.1f -> %.1f MB)\n",
-                rssAfter - rssBefore, rssBefore, rssAfter);
+    std::printf(
+        "memory:   %8.1f MB  growth of resident memory for the processed sheet (%.1f -> %.1f MB)\n",
+        rssAfter - rssBefore, rssBefore, rssAfter);
 
     // The table dialog on the processed sheet.
     QTemporaryDir data;
     std::unique_ptr<BoxStore> box = BoxStore::open(data.path());
-    StateContainer container({AppConstants(QStringLiteral("http://127.0.0.1:9")), box.get(), nullptr});
+    StateContainer container(
+        {AppConstants(QStringLiteral("http://127.0.0.1:9")), box.get(), nullptr});
     QWidget window;
     window.resize(1440, 900);
     window.show();
     QCoreApplication::processEvents();
     t.restart();
-    ExcelTableDialog *dialog = ExcelTableDialog::open(&window, container, workbook, QStringLiteral("pedidos_bench.xlsx"));
+    ExcelTableDialog *dialog =
+        ExcelTableDialog::open(&window, container, workbook, QStringLiteral("pedidos_bench.xlsx"));
     dialog->table()->viewport()->repaint();
     const double openMs = t.nsecsElapsed() / 1e6;
     double worstScroll = 0;
@@ -254,21 +283,29 @@ int main(int argc, char *argv[])
         dialog->table()->viewport()->repaint();
         worstScroll = std::max(worstScroll, s.nsecsElapsed() / 1e6);
     }
-    std::printf("dialog:   %8.1f ms  to open and paint on the processed sheet; worst scroll step %.1f ms\n", openMs, worstScroll);
+    std::printf(
+        "dialog:   %8.1f ms  to open and paint on the processed sheet; worst scroll step %.1f ms\n",
+        openMs, worstScroll);
 
     double openpyxlMs = 0;
     if (parser.isSet(openpyxlOpt)) {
         QProcess py;
-        const QString script = QStringLiteral(
-            "import sys, time\n"
-            "import openpyxl\n"
-            "t = time.perf_counter()\n"
-            "wb = openpyxl.load_workbook(sys.argv[1])\n"
-            "r = time.perf_counter()\n"
-            "wb.save(sys.argv[2])\n"
-            "w = time.perf_counter()\n"
-            "print(f'{(r - t) * 1000:.1f} {(w - r) * 1000:.1f}')\n");
-        py.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, input, dir + QStringLiteral("/openpyxl_out.xlsx")});
+        const QString script =
+            QStringLiteral("import sys, time\n"
+                           "import openpyxl\n"
+                           "t = time.perf_counter()\n"
+                           "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                           "r = time.perf_counter()\n"
+                           "wb.save(sys.argv[2])\n"
+                           "w = time.perf_counter()\n"
+                           "print(f'{(r - t) * 1000:.1f} {(w - r) * 1000:.1f}')\n");
+        // Debian's interpreter, which has the python3-openpyxl package (another python3 may be
+        // first on the PATH).
+        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                                   ? QStringLiteral("/usr/bin/python3")
+                                   : QStringLiteral("python3");
+        py.start(python,
+                 {QStringLiteral("-c"), script, input, dir + QStringLiteral("/openpyxl_out.xlsx")});
         if (!py.waitForFinished(600000) || py.exitCode() != 0) {
             std::printf("openpyxl: not available (%s)\n", py.readAllStandardError().constData());
         } else {
@@ -276,12 +313,14 @@ int main(int argc, char *argv[])
             const double pr = parts.value(0).toDouble();
             const double pw = parts.value(1).toDouble();
             openpyxlMs = pr + pw;
-            std::printf("openpyxl: %8.1f ms  (read %.1f ms, write %.1f ms); ours read + write %.1f ms: %.1fx faster\n", openpyxlMs, pr, pw,
-                        readMs + writeMs, openpyxlMs / (readMs + writeMs));
+            std::printf("openpyxl: %8.1f ms  (read %.1f ms, write %.1f ms); ours read + write %.1f "
+                        "ms: %.1fx faster\n",
+                        openpyxlMs, pr, pw, readMs + writeMs, openpyxlMs / (readMs + writeMs));
         }
     }
 
-    bool ok = cellsPerSecond >= 1.5e6 && total <= 1000 && openMs <= 100 && rssAfter - rssBefore <= 60;
+    bool ok =
+        cellsPerSecond >= 1.5e6 && total <= 1000 && openMs <= 100 && rssAfter - rssBefore <= 60;
     if (openpyxlMs > 0) {
         ok = ok && openpyxlMs >= 10 * (readMs + writeMs);
     }

@@ -4,7 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-release}"
-if ! python3 -c 'import openpyxl' 2>/dev/null; then
+python=/usr/bin/python3; [ -x "$python" ] || python=python3
+if ! "$python" -c 'import openpyxl' 2>/dev/null; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "installing python3-openpyxl for the comparison"
   $sudo apt-get install -y -qq python3-openpyxl >/dev/null

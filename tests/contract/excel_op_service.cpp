@@ -34,7 +34,8 @@ private Q_SLOTS:
     void sendsOneRequestAndReadsTheAnswer()
     {
         FakeBackend server;
-        server.on("POST", "/api/excel-op/buscar-lote", ScriptedResponse::json(th::fixture("planilha/buscar_lote.json")));
+        server.on("POST", "/api/excel-op/buscar-lote",
+                  ScriptedResponse::json(th::fixture("planilha/buscar_lote.json")));
         QNetworkAccessManager nam;
         ExcelOpService service(nam, server.baseUrl());
         const ExcelOpBatchResponse r = th::await(service.buscarOpsEmLote(twoItems()));
@@ -43,8 +44,9 @@ private Q_SLOTS:
         const RecordedRequest &sent = server.requests().first();
         QCOMPARE(sent.method, QStringLiteral("POST"));
         QCOMPARE(sent.headers.value("content-type"), QByteArray("application/json"));
-        const QByteArray body = "{\"itens\":[{\"pedido\":\"50001\",\"linha\":1,\"material\":\"10011\"},"
-                                "{\"pedido\":\"Nº \\\"7\\\"\\\\\",\"linha\":2,\"material\":\"Ç-1\"}]}";
+        const QByteArray body =
+            "{\"itens\":[{\"pedido\":\"50001\",\"linha\":1,\"material\":\"10011\"},"
+            "{\"pedido\":\"Nº \\\"7\\\"\\\\\",\"linha\":2,\"material\":\"Ç-1\"}]}";
         QCOMPARE(sent.body, body);
         QCOMPARE(sent.json().value("itens").toArray().at(1).toObject().value("pedido").toString(),
                  QStringLiteral("Nº \"7\"\\"));
@@ -68,19 +70,27 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("text");
-        QTest::newRow("server error") << QByteArray("{\"erro\":\"x\"}") << 500 << "Exception: Erro ao buscar OPs em lote: 500";
+        QTest::newRow("server error") << QByteArray("{\"erro\":\"x\"}") << 500
+                                      << "Exception: Erro ao buscar OPs em lote: 500";
         QTest::newRow("created is not ok") << QByteArray("{\"resultados\":[]}") << 201
                                            << "Exception: Erro ao buscar OPs em lote: 201";
-        QTest::newRow("not JSON") << QByteArray("<html>") << 200
-                                  << "Exception: Erro ao buscar OPs em lote: Exception: resposta não é um objeto JSON";
-        QTest::newRow("no resultados") << QByteArray("{}") << 200
-                                       << "Exception: Erro ao buscar OPs em lote: JsonReadError: o campo \"resultados\"";
-        QTest::newRow("codOp as text") << QByteArray("{\"resultados\":[{\"pedido\":\"1\",\"linha\":1,\"material\":\"A\",\"codOp\":\"26001\"}]}")
-                                       << 200 << "o campo \"codOp\" está ausente ou não é um número inteiro";
-        QTest::newRow("required member null") << QByteArray("{\"resultados\":[{\"pedido\":null,\"linha\":1,\"material\":\"A\"}]}")
-                                              << 200 << "o campo \"pedido\"";
-        QTest::newRow("sub-OP without codOp") << QByteArray("{\"resultados\":[{\"pedido\":\"1\",\"linha\":1,\"material\":\"A\",\"subOps\":[{\"status\":\"A\"}]}]}")
-                                              << 200 << "o campo \"codOp\"";
+        QTest::newRow("not JSON")
+            << QByteArray("<html>") << 200
+            << "Exception: Erro ao buscar OPs em lote: Exception: resposta não é um objeto JSON";
+        QTest::newRow("no resultados")
+            << QByteArray("{}") << 200
+            << "Exception: Erro ao buscar OPs em lote: JsonReadError: o campo \"resultados\"";
+        QTest::newRow("codOp as text")
+            << QByteArray("{\"resultados\":[{\"pedido\":\"1\",\"linha\":1,\"material\":\"A\","
+                          "\"codOp\":\"26001\"}]}")
+            << 200 << "o campo \"codOp\" está ausente ou não é um número inteiro";
+        QTest::newRow("required member null")
+            << QByteArray("{\"resultados\":[{\"pedido\":null,\"linha\":1,\"material\":\"A\"}]}")
+            << 200 << "o campo \"pedido\"";
+        QTest::newRow("sub-OP without codOp")
+            << QByteArray("{\"resultados\":[{\"pedido\":\"1\",\"linha\":1,\"material\":\"A\","
+                          "\"subOps\":[{\"status\":\"A\"}]}]}")
+            << 200 << "o campo \"codOp\"";
     }
     void failures()
     {
@@ -88,11 +98,13 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, text);
         FakeBackend server;
-        server.on("POST", "/api/excel-op/buscar-lote", ScriptedResponse::text(body, status, "application/json"));
+        server.on("POST", "/api/excel-op/buscar-lote",
+                  ScriptedResponse::text(body, status, "application/json"));
         QNetworkAccessManager nam;
         ExcelOpService service(nam, server.baseUrl());
         const QString failure = failureOf(service.buscarOpsEmLote(twoItems()));
-        QVERIFY2(failure.startsWith(QStringLiteral("Exception: Erro ao buscar OPs em lote: ")), qPrintable(failure));
+        QVERIFY2(failure.startsWith(QStringLiteral("Exception: Erro ao buscar OPs em lote: ")),
+                 qPrintable(failure));
         QVERIFY2(failure.contains(text), qPrintable(failure));
     }
 
@@ -100,7 +112,8 @@ private Q_SLOTS:
     {
         QNetworkAccessManager nam;
         ExcelOpService offline(nam, unreachableBaseUrl());
-        QVERIFY(failureOf(offline.buscarOpsEmLote(twoItems())).startsWith("Exception: Erro ao buscar OPs em lote: "));
+        QVERIFY(failureOf(offline.buscarOpsEmLote(twoItems()))
+                    .startsWith("Exception: Erro ao buscar OPs em lote: "));
 
         FakeBackend server;
         ScriptedResponse slow = ScriptedResponse::json(th::fixture("planilha/buscar_lote.json"));
@@ -109,7 +122,8 @@ private Q_SLOTS:
         ExcelOpService service(nam, server.baseUrl());
         auto owner = std::make_unique<QObject>();
         QTimer::singleShot(100, [&] { owner.reset(); });
-        QVERIFY_THROWS_EXCEPTION(RequestCancelledError, th::await(service.buscarOpsEmLote(twoItems(), owner.get())));
+        QVERIFY_THROWS_EXCEPTION(RequestCancelledError,
+                                 th::await(service.buscarOpsEmLote(twoItems(), owner.get())));
     }
 };
 

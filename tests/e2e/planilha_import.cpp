@@ -48,7 +48,8 @@ class PlanilhaImportTest : public QObject {
 
     struct App {
         TestEnv env{devserver::baseUrl()};
-        MyApp app{env.container(), MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")}};
+        MyApp app{env.container(),
+                  MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")}};
         GerenciarOps *home = nullptr;
         App()
         {
@@ -75,9 +76,11 @@ private Q_SLOTS:
         QVERIFY(a.home);
         QTemporaryDir dir;
         const QString target = dir.filePath("saida.xlsx");
-        a.home->importarExcel()->setEscolherArquivo([](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return kSample; });
+        a.home->importarExcel()->setEscolherArquivo(
+            [](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return kSample; });
         ExcelTableDialog::Hooks hooks;
-        hooks.escolherDestino = [&](QWidget *parent, QString suggested) -> QCoro::Task<std::optional<QString>> {
+        hooks.escolherDestino = [&](QWidget *parent,
+                                    QString suggested) -> QCoro::Task<std::optional<QString>> {
             if (!qEnvironmentVariableIsEmpty("ORVANTO_SCREENSHOT_DIR")) {
                 QFileDialog *save = ExcelTableDialog::criarDialogoSalvar(parent, suggested);
                 save->setOption(QFileDialog::DontUseNativeDialog);
@@ -95,7 +98,8 @@ private Q_SLOTS:
         QVERIFY(importar);
         th::click(importar);
         ExcelTableDialog *d = nullptr;
-        QVERIFY(th::waitUntil([&] { return (d = a.app.findChild<ExcelTableDialog *>()) != nullptr; }, 10000));
+        QVERIFY(th::waitUntil(
+            [&] { return (d = a.app.findChild<ExcelTableDialog *>()) != nullptr; }, 10000));
         QVERIFY(th::hasText(d, QStringLiteral("pedidos_exemplo.xlsx")));
         QVERIFY(th::findButton(d, QStringLiteral("Planilha2")));
         QTest::qWait(200);
@@ -128,7 +132,9 @@ private Q_SLOTS:
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("urgente"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QVERIFY(th::waitUntil([&] { return obs.data().toString() == QStringLiteral("urgente"); })); // committed from the event loop
+        QVERIFY(th::waitUntil([&] {
+            return obs.data().toString() == QStringLiteral("urgente");
+        })); // committed from the event loop
         th::screenshot(&a.app, QStringLiteral("planilha-4-editado"));
 
         th::click(th::findButton(d, QStringLiteral("Exportar Excel")));
@@ -136,7 +142,8 @@ private Q_SLOTS:
         const Workbook back = xlsx::readFile(target);
         QCOMPARE(back.sheetNames(), (QStringList{"Planilha1", "Planilha2"}));
         const Sheet &s = *back.sheet("Planilha1");
-        QCOMPARE(rowTexts(s, 0, 6), (QStringList{"OP", "Status", "Sub OP", "Status", "Pedido", "Material"}));
+        QCOMPARE(rowTexts(s, 0, 6),
+                 (QStringList{"OP", "Status", "Sub OP", "Status", "Pedido", "Material"}));
         QCOMPARE(rowTexts(s, 1, 6), (QStringList{"26001", "P", "26002", "F", "50001", "10011"}));
         QCOMPARE(rowTexts(s, 2, 6), (QStringList{"", "", "26003", "F", "50001", "10011"}));
         QCOMPARE(rowTexts(s, 3, 6), (QStringList{"", "", "26004", "P", "50001", "10011"}));
@@ -149,12 +156,14 @@ private Q_SLOTS:
             notFound += s.text(0, r) == QStringLiteral("Não encontrado") ? 1 : 0;
         }
         QCOMPARE(notFound, 2);
-        QCOMPARE(back.sheet("Planilha2")->text(0, 0), QStringLiteral("Pedido/Linha")); // not processed
+        QCOMPARE(back.sheet("Planilha2")->text(0, 0),
+                 QStringLiteral("Pedido/Linha")); // not processed
 
         // The print preview of the processed sheet.
         th::click(th::findButton(d, QStringLiteral("Imprimir")));
         ExcelPrintPreview *preview = nullptr;
-        QVERIFY(th::waitUntil([&] { return (preview = a.app.findChild<ExcelPrintPreview *>()) != nullptr; }, 10000));
+        QVERIFY(th::waitUntil(
+            [&] { return (preview = a.app.findChild<ExcelPrintPreview *>()) != nullptr; }, 10000));
         QVERIFY(th::hasTextContaining(preview, QStringLiteral("Página 1 de ")));
         QTest::qWait(200);
         th::screenshot(&a.app, QStringLiteral("planilha-6-impressao"));
@@ -166,15 +175,21 @@ private Q_SLOTS:
         App a;
         QVERIFY(a.home);
         auto excel = std::make_shared<Workbook>(xlsx::readFile(kSample));
-        ExcelTableDialog *d = ExcelTableDialog::open(&a.app, a.env.container(), excel, "pedidos_exemplo.xlsx");
+        ExcelTableDialog *d =
+            ExcelTableDialog::open(&a.app, a.env.container(), excel, "pedidos_exemplo.xlsx");
         d->selecionarPlanilha(QStringLiteral("Planilha2"));
         QVERIFY(devserver::fault(kFailingLookup));
         th::click(th::findButton(d, QStringLiteral("Buscar OPs")));
-        QVERIFY(th::waitForNotice(&a.app, QStringLiteral("Excel processado com avisos: Exception: Erro ao buscar OPs em lote: 500"), 10000));
+        QVERIFY(th::waitForNotice(
+            &a.app,
+            QStringLiteral(
+                "Excel processado com avisos: Exception: Erro ao buscar OPs em lote: 500"),
+            10000));
         QTest::qWait(200);
         th::screenshot(&a.app, QStringLiteral("planilha-7-falha"));
         QVERIFY(th::findButton(d, QStringLiteral("Exportar Excel")));
-        QCOMPARE(d->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Data Entrega"));
+        QCOMPARE(d->model()->headerData(4, Qt::Horizontal).toString(),
+                 QStringLiteral("Data Entrega"));
     }
 
     // A long sheet prints page by page; the preview shows the second page on request.
@@ -190,12 +205,14 @@ private Q_SLOTS:
         }
         s.invalidateWidth();
         auto excel = std::make_shared<Workbook>(std::move(wb));
-        ExcelTableDialog *d = ExcelTableDialog::open(&a.app, a.env.container(), excel, "pedidos_longos.xlsx");
+        ExcelTableDialog *d =
+            ExcelTableDialog::open(&a.app, a.env.container(), excel, "pedidos_longos.xlsx");
         th::click(th::findButton(d, QStringLiteral("Buscar OPs")));
         QVERIFY(th::waitForNotice(&a.app, QStringLiteral("Excel processado com sucesso!"), 10000));
         th::click(th::findButton(d, QStringLiteral("Imprimir")));
         ExcelPrintPreview *preview = nullptr;
-        QVERIFY(th::waitUntil([&] { return (preview = a.app.findChild<ExcelPrintPreview *>()) != nullptr; }, 10000));
+        QVERIFY(th::waitUntil(
+            [&] { return (preview = a.app.findChild<ExcelPrintPreview *>()) != nullptr; }, 10000));
         QTest::qWait(200);
         th::screenshot(&a.app, QStringLiteral("planilha-8-impressao-p1"));
         preview->setPage(1);
@@ -225,19 +242,29 @@ private Q_SLOTS:
         const QString out1 = dir.filePath("p1.xlsx");
         QString err;
         QCOMPARE(run({kSample, "-o", out1, "--base-url", devserver::baseUrl()}, &err), 0);
-        QVERIFY2(err.contains("Excel processado com sucesso!") && err.contains("Processando: 100%"), qPrintable(err));
+        QVERIFY2(err.contains("Excel processado com sucesso!") && err.contains("Processando: 100%"),
+                 qPrintable(err));
         QCOMPARE(xlsx::readFile(out1).sheet("Planilha1")->text(0, 1), QStringLiteral("26001"));
 
         const QString out2 = dir.filePath("p2.xlsx");
-        QCOMPARE(run({kSample, "-o", out2, "--planilha", "Planilha2", "--base-url", devserver::baseUrl()}), 0);
+        QCOMPARE(run({kSample, "-o", out2, "--planilha", "Planilha2", "--base-url",
+                      devserver::baseUrl()}),
+                 0);
         const Workbook p2 = xlsx::readFile(out2);
         QCOMPARE(p2.sheet("Planilha2")->text(4, 0), QStringLiteral("Data Entrega"));
-        QVERIFY(QRegularExpression("^\\d{2}/\\d{2}/\\d{4}$").match(p2.sheet("Planilha2")->text(4, 1)).hasMatch());
-        QCOMPARE(p2.sheet("Planilha1")->text(0, 0), QStringLiteral("Pedido")); // only the named sheet
+        QVERIFY(QRegularExpression("^\\d{2}/\\d{2}/\\d{4}$")
+                    .match(p2.sheet("Planilha2")->text(4, 1))
+                    .hasMatch());
+        QCOMPARE(p2.sheet("Planilha1")->text(0, 0),
+                 QStringLiteral("Pedido")); // only the named sheet
 
         QVERIFY(devserver::fault(kFailingLookup));
-        QCOMPARE(run({kSample, "-o", dir.filePath("p3.xlsx"), "--base-url", devserver::baseUrl()}, &err), 1);
-        QVERIFY2(err.contains("Excel processado com avisos: Exception: Erro ao buscar OPs em lote: 500"), qPrintable(err));
+        QCOMPARE(
+            run({kSample, "-o", dir.filePath("p3.xlsx"), "--base-url", devserver::baseUrl()}, &err),
+            1);
+        QVERIFY2(
+            err.contains("Excel processado com avisos: Exception: Erro ao buscar OPs em lote: 500"),
+            qPrintable(err));
         QVERIFY(QFile::exists(dir.filePath("p3.xlsx")));
 
         QCOMPARE(run({dir.filePath("nada.xlsx"), "--base-url", devserver::baseUrl()}, &err), 2);

@@ -31,7 +31,8 @@ QStringList rowTexts(const Sheet &s, int row)
 }
 
 ExcelOpResponseItem result(std::optional<qint64> codOp, std::optional<QString> status,
-                           QList<std::pair<qint64, QString>> subOps = {}, bool temSubproduto = false,
+                           QList<std::pair<qint64, QString>> subOps = {},
+                           bool temSubproduto = false,
                            std::optional<QString> dataEntrega = std::nullopt)
 {
     ExcelOpResponseItem r;
@@ -60,10 +61,10 @@ QString failureOf(const std::function<void()> &fn)
     return {};
 }
 
-const QString kFormatMessage = QStringLiteral(
-    "Exception: Colunas obrigatórias não encontradas.\n"
-    "Formato aceito 1: Colunas \"Pedido\", \"Linha\" e \"Material\"\n"
-    "Formato aceito 2: Colunas \"Pedido/Linha\" e \"Material\"");
+const QString kFormatMessage =
+    QStringLiteral("Exception: Colunas obrigatórias não encontradas.\n"
+                   "Formato aceito 1: Colunas \"Pedido\", \"Linha\" e \"Material\"\n"
+                   "Formato aceito 2: Colunas \"Pedido/Linha\" e \"Material\"");
 
 } // namespace
 
@@ -74,12 +75,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QList<int>>("expected"); // combinada, pedido, linha, material
-        QTest::newRow("separate") << QStringList{"Pedido", "Linha", "Material"} << QList<int>{-1, 0, 1, 2};
-        QTest::newRow("upper case") << QStringList{"PEDIDO", "LINHA", "MATERIAL"} << QList<int>{-1, 0, 1, 2};
-        QTest::newRow("combined and separate") << QStringList{"Pedido", "Linha", "Pedido/Linha", "Material"}
-                                                << QList<int>{2, 0, 1, 3};
-        QTest::newRow("rightmost wins") << QStringList{"Nº Pedido", "Material", "PEDIDO CLIENTE", "Linha", "Material 2"}
-                                        << QList<int>{-1, 2, 3, 4};
+        QTest::newRow("separate") << QStringList{"Pedido", "Linha", "Material"}
+                                  << QList<int>{-1, 0, 1, 2};
+        QTest::newRow("upper case")
+            << QStringList{"PEDIDO", "LINHA", "MATERIAL"} << QList<int>{-1, 0, 1, 2};
+        QTest::newRow("combined and separate")
+            << QStringList{"Pedido", "Linha", "Pedido/Linha", "Material"} << QList<int>{2, 0, 1, 3};
+        QTest::newRow("rightmost wins")
+            << QStringList{"Nº Pedido", "Material", "PEDIDO CLIENTE", "Linha", "Material 2"}
+            << QList<int>{-1, 2, 3, 4};
     }
     void headerDetection()
     {
@@ -96,8 +100,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("no format, no material") << QStringList{"Cliente", "Qtd"} << kFormatMessage;
         QTest::newRow("order without line") << QStringList{"Pedido", "Material"} << kFormatMessage;
-        QTest::newRow("no material") << QStringList{"Pedido", "Linha"}
-                                     << "Exception: Coluna \"Material\" não encontrada. Esta coluna é obrigatória.";
+        QTest::newRow("no material")
+            << QStringList{"Pedido", "Linha"}
+            << "Exception: Coluna \"Material\" não encontrada. Esta coluna é obrigatória.";
     }
     void ruleFailuresLeaveTheSheetUnchanged()
     {
@@ -108,7 +113,8 @@ private Q_SLOTS:
         QCOMPARE(failureOf([&] { (void)preparar(s, "Planilha1"); }), message);
         QCOMPARE(s.rows(), before.rows());
         Sheet empty;
-        QCOMPARE(failureOf([&] { (void)preparar(empty, "X"); }), "Exception: Nenhum dado encontrado na planilha");
+        QCOMPARE(failureOf([&] { (void)preparar(empty, "X"); }),
+                 "Exception: Nenhum dado encontrado na planilha");
     }
 
     void requestItems_data()
@@ -119,13 +125,15 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("itemRows");
         const QStringList combined{"Pedido/Linha", "Material"};
         QTest::newRow("combined") << combined
-                                  << QList<QStringList>{{"123/10", "ABC-1"}, {"123/10/2", "X"}, {"123/", "X"},
-                                                        {"123", "X"}, {" 77 / 3 ", "  Y "}, {"9/0", "X"}}
-                                  << QStringList{"123|10|ABC-1", "123|10|X", "77|3|Y"} << QList<int>{1, 2, 5};
+                                  << QList<QStringList>{{"123/10", "ABC-1"},  {"123/10/2", "X"},
+                                                        {"123/", "X"},        {"123", "X"},
+                                                        {" 77 / 3 ", "  Y "}, {"9/0", "X"}}
+                                  << QStringList{"123|10|ABC-1", "123|10|X", "77|3|Y"}
+                                  << QList<int>{1, 2, 5};
         QTest::newRow("separate, blanks trimmed, empty rows skipped")
             << QStringList{"Pedido", "Linha", "Material"}
-            << QList<QStringList>{{" 500 ", "2", "M1"}, {"500", "0", "M1"}, {"   ", "1", "M1"},
-                                  {"501", "1", "   "}, {"502", "10.0", "M"}, {"503", "4", "M4"}}
+            << QList<QStringList>{{" 500 ", "2", "M1"}, {"500", "0", "M1"},   {"   ", "1", "M1"},
+                                  {"501", "1", "   "},  {"502", "10.0", "M"}, {"503", "4", "M4"}}
             << QStringList{"500|2|M1", "503|4|M4"} << QList<int>{1, 6};
     }
     void requestItems()
@@ -242,8 +250,9 @@ private Q_SLOTS:
         Sheet s = sheetOf({{"Pedido/Linha", "Material"}, {"1/1", "A"}, {"1/2", "B"}});
         const Preparacao prep = preparar(s, "Planilha2");
         ExcelOpBatchResponse answer;
-        answer.resultados = {result(500, "P", {{300, "F"}, {500, "X"}, {700, "A"}}, false, "2024-03-05"),
-                             result(std::nullopt, std::nullopt, {}, false)};
+        answer.resultados = {
+            result(500, "P", {{300, "F"}, {500, "X"}, {700, "A"}}, false, "2024-03-05"),
+            result(std::nullopt, std::nullopt, {}, false)};
         escreverResultados(s, prep, answer);
         QCOMPARE(rowTexts(s, 1).mid(0, 5), (QStringList{"300", "F", "500", "P", "05/03/2024"}));
         QCOMPARE(rowTexts(s, 2).mid(0, 7), (QStringList{"", "", "700", "A", "", "1/1", "A"}));
@@ -258,8 +267,9 @@ private Q_SLOTS:
         const Sheet before = s;
         ExcelOpBatchResponse answer;
         answer.resultados = {result(1, "A")};
-        QCOMPARE(failureOf([&] { escreverResultados(s, prep, answer); }),
-                 "Exception: Erro ao buscar OPs em lote: o servidor devolveu 1 resultados para 2 itens");
+        QCOMPARE(
+            failureOf([&] { escreverResultados(s, prep, answer); }),
+            "Exception: Erro ao buscar OPs em lote: o servidor devolveu 1 resultados para 2 itens");
         QCOMPARE(s.rows(), before.rows());
     }
 
@@ -271,7 +281,8 @@ private Q_SLOTS:
         s.mutableRows().resize(Sheet::kMaxRows - 1);
         const Preparacao prep = preparar(s, "X");
         ExcelOpBatchResponse answer;
-        answer.resultados = {result(10, "A", {{11, "A"}, {12, "A"}, {13, "A"}}), result(20, "P", {{21, "A"}, {22, "A"}})};
+        answer.resultados = {result(10, "A", {{11, "A"}, {12, "A"}, {13, "A"}}),
+                             result(20, "P", {{21, "A"}, {22, "A"}})};
         const Escrita e = escreverResultados(s, prep, answer);
         QCOMPARE(e.subOpsNaoInseridas, 2);
         QCOMPARE(s.rowCount(), Sheet::kMaxRows);
@@ -284,7 +295,9 @@ private Q_SLOTS:
         Sheet s = sheetOf({{"Pedido", "Linha", "Material"}, {"1", "1", "A"}});
         s.setCell(Sheet::kMaxColumns - 2, 0, Cell::text("Z"));
         const Sheet before = s;
-        QVERIFY(failureOf([&] { (void)preparar(s, "X"); }).contains(QStringLiteral("limite de 16384 colunas")));
+        QVERIFY(failureOf([&] {
+                    (void)preparar(s, "X");
+                }).contains(QStringLiteral("limite de 16384 colunas")));
         QCOMPARE(s.rows(), before.rows());
     }
 
@@ -298,13 +311,16 @@ private Q_SLOTS:
         QString failure;
         auto run = [&]() -> QCoro::Task<> {
             try {
-                co_await processar(wb, "Planilha1", [](ExcelOpBatchRequest req) -> QCoro::Task<ExcelOpBatchResponse> {
-                    ExcelOpBatchResponse r;
-                    for (int i = 0; i < req.itens.size(); ++i) {
-                        r.resultados.append(result(42, "A"));
-                    }
-                    co_return r;
-                }, g);
+                co_await processar(
+                    wb, "Planilha1",
+                    [](ExcelOpBatchRequest req) -> QCoro::Task<ExcelOpBatchResponse> {
+                        ExcelOpBatchResponse r;
+                        for (int i = 0; i < req.itens.size(); ++i) {
+                            r.resultados.append(result(42, "A"));
+                        }
+                        co_return r;
+                    },
+                    g);
             } catch (const std::exception &e) {
                 failure = errorText(e);
             }
@@ -321,14 +337,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("saoPaulo");
         QTest::addColumn<QString>("tokyo");
-        QTest::newRow("date only is a calendar date") << "2024-03-05" << "05/03/2024" << "05/03/2024";
-        QTest::newRow("local date-time") << "2024-03-05T10:00:00" << "05/03/2024" << "05/03/2024";
-        QTest::newRow("UTC near midnight") << "2024-03-05T01:30:00Z" << "04/03/2024" << "05/03/2024";
-        QTest::newRow("offset") << "2024-03-05T22:00:00-03:00" << "05/03/2024" << "06/03/2024";
-        QTest::newRow("fraction and Z") << "2024-03-05T12:00:00.000Z" << "05/03/2024" << "05/03/2024";
-        QTest::newRow("empty") << "" << "-" << "-";
-        QTest::newRow("not a date") << "amanhã" << "amanhã" << "amanhã";
-        QTest::newRow("impossible date") << "2024-02-30" << "2024-02-30" << "2024-02-30";
+        QTest::newRow("date only is a calendar date") << "2024-03-05"
+                                                      << "05/03/2024"
+                                                      << "05/03/2024";
+        QTest::newRow("local date-time") << "2024-03-05T10:00:00"
+                                         << "05/03/2024"
+                                         << "05/03/2024";
+        QTest::newRow("UTC near midnight") << "2024-03-05T01:30:00Z"
+                                           << "04/03/2024"
+                                           << "05/03/2024";
+        QTest::newRow("offset") << "2024-03-05T22:00:00-03:00"
+                                << "05/03/2024"
+                                << "06/03/2024";
+        QTest::newRow("fraction and Z") << "2024-03-05T12:00:00.000Z"
+                                        << "05/03/2024"
+                                        << "05/03/2024";
+        QTest::newRow("empty") << ""
+                               << "-"
+                               << "-";
+        QTest::newRow("not a date") << "amanhã"
+                                    << "amanhã"
+                                    << "amanhã";
+        QTest::newRow("impossible date") << "2024-02-30"
+                                         << "2024-02-30"
+                                         << "2024-02-30";
     }
     void dateText()
     {
@@ -353,7 +385,8 @@ private Q_SLOTS:
         QCOMPARE(textoImpresso("Planilha1", 10, "2025-03-05"), QStringLiteral("05/03/2025"));
         QCOMPARE(textoImpresso("Planilha1", 12, ""), QStringLiteral("-"));
         QCOMPARE(textoImpresso("Planilha2", 10, ""), QString());
-        QCOMPARE(textoImpresso("Planilha2", 6, "JOSE DOS SANTOS"), QStringLiteral("Jose Dos SANTOS"));
+        QCOMPARE(textoImpresso("Planilha2", 6, "JOSE DOS SANTOS"),
+                 QStringLiteral("Jose Dos SANTOS"));
         QCOMPARE(textoImpresso("Outra", 7, "BOJO BOLHA"), QStringLiteral("Bojo Bolha"));
     }
 
@@ -361,11 +394,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("xlsx") << "pedidos.xlsx" << "pedidos_processado_20250305_140709.xlsx";
-        QTest::newRow("upper case is not the original") << "PEDIDOS.XLSX" << "PEDIDOS_processado_20250305_140709.xlsx";
-        QTest::newRow("only the trailing one") << "a.xlsx.b.xlsx" << "a.xlsx.b_processado_20250305_140709.xlsx";
-        QTest::newRow("xls") << "pedidos.xls" << "pedidos_processado_20250305_140709.xlsx";
-        QTest::newRow("no extension") << "pedidos" << "pedidos_processado_20250305_140709.xlsx";
+        QTest::newRow("xlsx") << "pedidos.xlsx"
+                              << "pedidos_processado_20250305_140709.xlsx";
+        QTest::newRow("upper case is not the original")
+            << "PEDIDOS.XLSX"
+            << "PEDIDOS_processado_20250305_140709.xlsx";
+        QTest::newRow("only the trailing one") << "a.xlsx.b.xlsx"
+                                               << "a.xlsx.b_processado_20250305_140709.xlsx";
+        QTest::newRow("xls") << "pedidos.xls"
+                             << "pedidos_processado_20250305_140709.xlsx";
+        QTest::newRow("no extension") << "pedidos"
+                                      << "pedidos_processado_20250305_140709.xlsx";
     }
     void suggestedName()
     {

@@ -1,9 +1,9 @@
+#include "features/dashboard/ops/excel_table_dialog.h"
 #include "core/planilha/xlsx_reader.h"
 #include "core/planilha/xlsx_writer.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/theme.h"
 #include "features/dashboard/ops/excel_print.h"
-#include "features/dashboard/ops/excel_table_dialog.h"
 #include "features/dashboard/ops/excel_table_model.h"
 #include "features/dashboard/ops/importar_excel.h"
 #include "support/fake_backend.h"
@@ -46,10 +46,14 @@ ScriptedResponse answerFor(const RecordedRequest &req)
     const QJsonArray itens = req.json().value("itens").toArray();
     for (int i = 0; i < itens.size(); ++i) {
         const QJsonObject item = itens.at(i).toObject();
-        QJsonObject r{{"pedido", item.value("pedido")}, {"linha", item.value("linha")}, {"material", item.value("material")},
-                      {"codOp", 1000 + i}, {"status", "A"}};
+        QJsonObject r{{"pedido", item.value("pedido")},
+                      {"linha", item.value("linha")},
+                      {"material", item.value("material")},
+                      {"codOp", 1000 + i},
+                      {"status", "A"}};
         if (i == 0) {
-            r.insert("subOps", QJsonArray{QJsonObject{{"codOp", 2000}, {"status", "F"}}, QJsonObject{{"codOp", 2001}, {"status", "P"}}});
+            r.insert("subOps", QJsonArray{QJsonObject{{"codOp", 2000}, {"status", "F"}},
+                                          QJsonObject{{"codOp", 2001}, {"status", "P"}}});
         }
         results.append(r);
     }
@@ -76,16 +80,19 @@ struct Fixture {
     ExcelTableDialog::Hooks hooks()
     {
         ExcelTableDialog::Hooks h;
-        h.escolherDestino = [this](QWidget *, QString suggested) -> QCoro::Task<std::optional<QString>> {
+        h.escolherDestino = [this](QWidget *,
+                                   QString suggested) -> QCoro::Task<std::optional<QString>> {
             lastSuggested = suggested;
             co_return saveTo;
         };
-        h.mostrarImpressao = [this](QWidget *, std::shared_ptr<const ExcelPrintLayout> layout, QString) { printed = layout; };
+        h.mostrarImpressao = [this](QWidget *, std::shared_ptr<const ExcelPrintLayout> layout,
+                                    QString) { printed = layout; };
         return h;
     }
     ExcelTableDialog *open()
     {
-        dialog = ExcelTableDialog::open(&window, env->container(), workbook, "pedidos.xlsx", hooks());
+        dialog =
+            ExcelTableDialog::open(&window, env->container(), workbook, "pedidos.xlsx", hooks());
         return dialog;
     }
     QAbstractButton *button(const QString &text) const { return th::findButton(dialog, text); }
@@ -123,7 +130,8 @@ private Q_SLOTS:
         QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("1000"));
         QCOMPARE(m->index(1, 2).data().toString(), QStringLiteral("2001"));
         QCOMPARE(m->index(2, 0).data().toString(), QStringLiteral("1001"));
-        QCOMPARE(d->table()->horizontalHeader()->sectionSize(7), 35 * 7 + 10); // widths from the sheet
+        QCOMPARE(d->table()->horizontalHeader()->sectionSize(7),
+                 35 * 7 + 10); // widths from the sheet
         QVERIFY(f.button("Exportar Excel") && f.button("Imprimir") && !f.button("Buscar OPs"));
 
         // Another sheet: an empty header reads "Coluna N".
@@ -139,10 +147,12 @@ private Q_SLOTS:
     void lookupFailureStillOffersExportAndPrint()
     {
         Fixture f;
-        f.server.on("POST", "/api/excel-op/buscar-lote", ScriptedResponse::json(QJsonObject{}, 500));
+        f.server.on("POST", "/api/excel-op/buscar-lote",
+                    ScriptedResponse::json(QJsonObject{}, 500));
         ExcelTableDialog *d = f.open();
         th::click(f.button("Buscar OPs"));
-        QVERIFY(th::waitForNotice(&f.window, "Excel processado com avisos: Exception: Erro ao buscar OPs em lote: 500"));
+        QVERIFY(th::waitForNotice(
+            &f.window, "Excel processado com avisos: Exception: Erro ao buscar OPs em lote: 500"));
         QCOMPARE(th::currentNotice(&f.window)->color, Colors::warning);
         QCOMPARE(th::currentNotice(&f.window)->durationMs, 5000);
         QVERIFY(d->isProcessed());
@@ -163,7 +173,8 @@ private Q_SLOTS:
         QPointer<ExcelTableDialog> alive(d);
         th::click(f.button("Buscar OPs"));
         QVERIFY(f.server.waitForRequests(1));
-        th::click(th::findByText(d, "close") ? th::findByText(d, "close") : d->findChild<QPushButton *>("ExcelDialogClose"));
+        th::click(th::findByText(d, "close") ? th::findByText(d, "close")
+                                             : d->findChild<QPushButton *>("ExcelDialogClose"));
         QVERIFY(th::waitUntil([&] { return alive.isNull(); }));
         QTest::qWait(1800);
         QVERIFY(!th::currentNotice(&f.window));
@@ -218,7 +229,8 @@ private Q_SLOTS:
         QCOMPARE(back.sheet("Planilha1")->text(0, 1), QStringLiteral("1000"));
         QCOMPARE(back.sheet("Planilha1")->rowCount(), 5);
 
-        // A failed write leaves the file that was there; a cancelled dialog writes and shows nothing.
+        // A failed write leaves the file that was there; a cancelled dialog writes and shows
+        // nothing.
         NoticeHost::of(&f.window)->clearHistory();
         f.saveTo = f.dir.filePath("nao-existe/saida.xlsx");
         th::click(f.button("Exportar Excel"));
@@ -251,21 +263,24 @@ private Q_SLOTS:
         }
         const auto layout = ExcelPrintLayout::build(s, "Planilha1");
         QVERIFY(layout->pageCount() >= 2);
-        QVERIFY(layout->tableWidth() <= ExcelPrintLayout::kPageWidth - 2 * ExcelPrintLayout::kMargin + 0.01);
+        QVERIFY(layout->tableWidth() <=
+                ExcelPrintLayout::kPageWidth - 2 * ExcelPrintLayout::kMargin + 0.01);
         QVERIFY(layout->columnWidths().at(19) > 0);
 
         QTemporaryDir dir;
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath("t.pdf"));
-        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(4, 4, 4, 4), QPageLayout::Point));
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                          QMarginsF(4, 4, 4, 4), QPageLayout::Point));
         QVERIFY(layout->print(printer));
         QPdfDocument pdf;
         QCOMPARE(pdf.load(dir.filePath("t.pdf")), QPdfDocument::Error::None);
         QCOMPARE(pdf.pageCount(), layout->pageCount());
         QVERIFY(qAbs(pdf.pagePointSize(0).width() - 595.28) < 1);
         const QString page2 = pdf.getAllText(1).text();
-        QVERIFY2(page2.startsWith("T0") && page2.contains("T19") && page2.contains("Qtd"), qPrintable(page2.left(300)));
+        QVERIFY2(page2.startsWith("T0") && page2.contains("T19") && page2.contains("Qtd"),
+                 qPrintable(page2.left(300)));
         QVERIFY(!page2.contains("pçs"));
         QVERIFY(page2.contains("05/03/20")); // narrow columns wrap their text
         QVERIFY(page2.contains("Maria") && !page2.contains("MARIA"));
@@ -298,7 +313,8 @@ private Q_SLOTS:
         ImportarExcel importer(env.container(), &home, button);
         QTemporaryDir dir;
         std::optional<QString> chosen;
-        importer.setEscolherArquivo([&](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return chosen; });
+        importer.setEscolherArquivo(
+            [&](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return chosen; });
 
         th::LogCapture log;
         th::click(button);
@@ -311,14 +327,17 @@ private Q_SLOTS:
         xls.close();
         chosen = xls.fileName();
         th::click(button);
-        QVERIFY(th::waitForNotice(&home, "Erro ao ler arquivo: formato .xls (Excel 97-2003) não suportado; salve a planilha como .xlsx"));
+        QVERIFY(th::waitForNotice(&home, "Erro ao ler arquivo: formato .xls (Excel 97-2003) não "
+                                         "suportado; salve a planilha como .xlsx"));
         QCOMPARE(th::currentNotice(&home)->durationMs, 3000);
 
         Workbook big;
         Sheet &s = big.addSheet("Planilha1");
         for (int r = 0; r < 60000; ++r) {
             for (int c = 0; c < 8; ++c) {
-                s.setCell(c, r, r == 0 ? Cell::text(QStringLiteral("T%1").arg(c)) : Cell::whole(r * 10 + c));
+                s.setCell(c, r,
+                          r == 0 ? Cell::text(QStringLiteral("T%1").arg(c))
+                                 : Cell::whole(r * 10 + c));
             }
         }
         chosen = dir.filePath("grande.xlsx");
@@ -331,7 +350,8 @@ private Q_SLOTS:
         QVERIFY(importer.isReading());
         QVERIFY(!button->isEnabled());
         QVERIFY(th::waitUntil([&] { return !importer.isReading(); }, 30000));
-        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks))); // the event loop ran during the read
+        QVERIFY2(ticks >= 5,
+                 qPrintable(QString::number(ticks))); // the event loop ran during the read
         QVERIFY(button->isEnabled());
         auto *dialog = home.findChild<ExcelTableDialog *>();
         QVERIFY(dialog);

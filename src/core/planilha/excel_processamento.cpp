@@ -65,7 +65,10 @@ Cabecalho detectarCabecalho(const Sheet &sheet)
     return h;
 }
 
-bool modoDataEntrega(const QString &sheetName) { return sheetName == kPlanilha2; }
+bool modoDataEntrega(const QString &sheetName)
+{
+    return sheetName == kPlanilha2;
+}
 
 Preparacao preparar(Sheet &sheet, const QString &sheetName)
 {
@@ -76,22 +79,25 @@ Preparacao preparar(Sheet &sheet, const QString &sheetName)
     const bool formato2 = h.combinada >= 0;
     const bool formato1 = h.pedido >= 0 && h.linha >= 0;
     if (!formato1 && !formato2) {
-        throw AppException(QStringLiteral("Colunas obrigatórias não encontradas.\n"
-                                          "Formato aceito 1: Colunas \"Pedido\", \"Linha\" e \"Material\"\n"
-                                          "Formato aceito 2: Colunas \"Pedido/Linha\" e \"Material\""));
+        throw AppException(
+            QStringLiteral("Colunas obrigatórias não encontradas.\n"
+                           "Formato aceito 1: Colunas \"Pedido\", \"Linha\" e \"Material\"\n"
+                           "Formato aceito 2: Colunas \"Pedido/Linha\" e \"Material\""));
     }
     if (h.material < 0) {
-        throw AppException(QStringLiteral("Coluna \"Material\" não encontrada. Esta coluna é obrigatória."));
+        throw AppException(
+            QStringLiteral("Coluna \"Material\" não encontrada. Esta coluna é obrigatória."));
     }
     Preparacao prep;
     prep.dataEntrega = modoDataEntrega(sheetName);
     const int n = prep.dataEntrega ? 5 : 4;
     prep.colunasInseridas = n;
     if (sheet.columnCount() + n > Sheet::kMaxColumns) {
-        throw AppException(QStringLiteral("A planilha tem %1 colunas; não cabem mais %2 (limite de %3 colunas)")
-                               .arg(sheet.columnCount())
-                               .arg(n)
-                               .arg(Sheet::kMaxColumns));
+        throw AppException(
+            QStringLiteral("A planilha tem %1 colunas; não cabem mais %2 (limite de %3 colunas)")
+                .arg(sheet.columnCount())
+                .arg(n)
+                .arg(Sheet::kMaxColumns));
     }
 
     sheet.insertColumnsAtStart(n);
@@ -142,9 +148,11 @@ Escrita escreverResultados(Sheet &sheet, const Preparacao &prep, const ExcelOpBa
 {
     const qsizetype total = answer.resultados.size();
     if (total != prep.request.itens.size()) {
-        throw AppException(QStringLiteral("Erro ao buscar OPs em lote: o servidor devolveu %1 resultados para %2 itens")
-                               .arg(total)
-                               .arg(prep.request.itens.size()));
+        throw AppException(
+            QStringLiteral(
+                "Erro ao buscar OPs em lote: o servidor devolveu %1 resultados para %2 itens")
+                .arg(total)
+                .arg(prep.request.itens.size()));
     }
     const int n = prep.colunasInseridas;
     Escrita escrita;
@@ -157,7 +165,8 @@ Escrita escreverResultados(Sheet &sheet, const Preparacao &prep, const ExcelOpBa
     std::size_t next = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         out.push_back(std::move(rows[r]));
-        if (next >= prep.linhasDosItens.size() || static_cast<std::size_t>(prep.linhasDosItens[next]) != r) {
+        if (next >= prep.linhasDosItens.size() ||
+            static_cast<std::size_t>(prep.linhasDosItens[next]) != r) {
             continue;
         }
         const ExcelOpResponseItem &res = answer.resultados.at(static_cast<qsizetype>(next));
@@ -170,11 +179,14 @@ Escrita escreverResultados(Sheet &sheet, const Preparacao &prep, const ExcelOpBa
                 todas.push_back(OpStatus{*res.codOp, res.status});
             }
             for (const SubOpData &s : servidor) {
-                if (std::none_of(todas.begin(), todas.end(), [&](const OpStatus &o) { return o.codOp == s.codOp; })) {
+                if (std::none_of(todas.begin(), todas.end(),
+                                 [&](const OpStatus &o) { return o.codOp == s.codOp; })) {
                     todas.push_back(OpStatus{s.codOp, s.status});
                 }
             }
-            std::stable_sort(todas.begin(), todas.end(), [](const OpStatus &a, const OpStatus &b) { return a.codOp < b.codOp; });
+            std::stable_sort(todas.begin(), todas.end(), [](const OpStatus &a, const OpStatus &b) {
+                return a.codOp < b.codOp;
+            });
             if (!todas.empty()) {
                 principal = todas.front();
                 subOps.assign(todas.begin() + 1, todas.end());
@@ -215,14 +227,18 @@ Escrita escreverResultados(Sheet &sheet, const Preparacao &prep, const ExcelOpBa
             if (extraFree == 0) {
                 const auto dropped = static_cast<int>(subOps.size() - s);
                 escrita.subOpsNaoInseridas += dropped;
-                OLOG(lcApp) << QStringLiteral("Erro ao processar SubOPs adicionais: a planilha chegou a %1 linhas; %2 Sub OP(s) da linha %3 ficaram de fora")
+                OLOG(lcApp) << QStringLiteral(
+                                   "Erro ao processar SubOPs adicionais: a planilha chegou a %1 "
+                                   "linhas; %2 Sub OP(s) da linha %3 ficaram de fora")
                                    .arg(Sheet::kMaxRows)
                                    .arg(dropped)
                                    .arg(r + 1);
                 break;
             }
             --extraFree;
-            Row extra = out.back().size() > static_cast<std::size_t>(n) ? out.back() : Row(static_cast<std::size_t>(n));
+            Row extra = out.back().size() > static_cast<std::size_t>(n)
+                            ? out.back()
+                            : Row(static_cast<std::size_t>(n));
             // Blank texts for the inserted columns; the order line's own cells stay as copied.
             setText(extra, 0, QString());
             setText(extra, 1, QString());
@@ -262,7 +278,8 @@ void configurarLargurasColunas(Sheet &sheet, const QString &sheetName)
     }
 }
 
-QCoro::Task<void> processar(std::shared_ptr<Workbook> workbook, QString sheetName, Busca busca, Ganchos ganchos)
+QCoro::Task<void> processar(std::shared_ptr<Workbook> workbook, QString sheetName, Busca busca,
+                            Ganchos ganchos)
 {
     auto progress = [&](double p) {
         if (ganchos.progress) {
@@ -316,7 +333,8 @@ QCoro::Task<void> processar(std::shared_ptr<Workbook> workbook, QString sheetNam
     configurarLargurasColunas(*sheet, sheetName);
     mudou();
     if (escrita.subOpsNaoInseridas > 0) {
-        throw AppException(QStringLiteral("%1 Sub OP(s) não couberam na planilha").arg(escrita.subOpsNaoInseridas));
+        throw AppException(QStringLiteral("%1 Sub OP(s) não couberam na planilha")
+                               .arg(escrita.subOpsNaoInseridas));
     }
     progress(1.0);
 }
@@ -332,8 +350,8 @@ QString formatarData(const std::optional<QString> &text, const QTimeZone &local)
         const QDate d = QDate::fromString(t, Qt::ISODate);
         return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : *text;
     }
-    static const QRegularExpression dateTime(
-        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}(:?\d{2})?)?$)"));
+    static const QRegularExpression dateTime(QStringLiteral(
+        R"(^\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}(:?\d{2})?)?$)"));
     if (!dateTime.match(t).hasMatch()) {
         return *text;
     }
@@ -371,12 +389,14 @@ QString limparTitulo(const QString &title)
     return out.remove(parenthesised);
 }
 
-QString textoImpresso(const QString &sheetName, int column, const QString &text, const QTimeZone &local)
+QString textoImpresso(const QString &sheetName, int column, const QString &text,
+                      const QTimeZone &local)
 {
     if (column == 7 || (column == 6 && sheetName == kPlanilha2)) {
         return capitalizeTwoWords(text);
     }
-    if (((column == 10 || column == 12) && sheetName == kPlanilha1) || (column == 4 && sheetName == kPlanilha2)) {
+    if (((column == 10 || column == 12) && sheetName == kPlanilha1) ||
+        (column == 4 && sheetName == kPlanilha2)) {
         return formatarData(text, local);
     }
     return text;
@@ -412,13 +432,16 @@ void limparCelulasNulas(Sheet &sheet)
 
 QString nomeSugerido(const QString &fileName, const QDateTime &now)
 {
-    const QString sufixo = QStringLiteral("_processado_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+    const QString sufixo = QStringLiteral("_processado_") +
+                           now.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                            QStringLiteral(".xlsx");
     if (fileName.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
         return fileName.left(fileName.size() - 5) + sufixo;
     }
     const QFileInfo info(fileName);
-    const QString base = info.suffix().isEmpty() ? fileName : fileName.left(fileName.size() - info.suffix().size() - 1);
+    const QString base = info.suffix().isEmpty()
+                             ? fileName
+                             : fileName.left(fileName.size() - info.suffix().size() - 1);
     return (base.isEmpty() ? QStringLiteral("planilha") : base) + sufixo;
 }
 

@@ -3,11 +3,11 @@
 #include "core/planilha/workbook.h"
 #include "core/services/excel_op_service.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QTimeZone>
-#include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,9 +58,9 @@ void configurarLargurasColunas(Sheet &sheet, const QString &sheetName);
 // The whole processing of one sheet of a workbook, with a lookup and progress. Failures are
 // exceptions whose text the caller shows; RequestCancelledError when the lookup was abandoned.
 struct Ganchos {
-    std::function<void(double)> progress;             // 0.0 to 1.0
-    std::function<void()> antesDeMudar;               // the sheet is about to change
-    std::function<void()> depoisDeMudar;              // the sheet changed
+    std::function<void(double)> progress; // 0.0 to 1.0
+    std::function<void()> antesDeMudar;   // the sheet is about to change
+    std::function<void()> depoisDeMudar;  // the sheet changed
 };
 using Busca = std::function<QCoro::Task<ExcelOpBatchResponse>(ExcelOpBatchRequest)>;
 QCoro::Task<void> processar(std::shared_ptr<Workbook> workbook, QString sheetName, Busca busca,

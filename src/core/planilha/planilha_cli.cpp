@@ -9,6 +9,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,8 +18,6 @@
 #include <QNetworkAccessManager>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTask>
 #include <cstdio>
 
 namespace planilha {
@@ -72,7 +72,8 @@ QCoro::Task<int> run(Options options, AppConstants constants)
         err(QStringLiteral("Nenhuma planilha encontrada no arquivo."));
         co_return 2;
     }
-    const QString sheetName = options.sheet.isEmpty() ? workbook->sheetNames().first() : options.sheet;
+    const QString sheetName =
+        options.sheet.isEmpty() ? workbook->sheetNames().first() : options.sheet;
     err(QStringLiteral("Nome da planilha selecionada: ") + sheetName);
     if (!workbook->contains(sheetName)) {
         err(QStringLiteral("Exception: Nenhum dado encontrado na planilha"));
@@ -92,14 +93,15 @@ QCoro::Task<int> run(Options options, AppConstants constants)
         }
     };
     try {
-        co_await processar(workbook, sheetName,
-                           [&](ExcelOpBatchRequest request) -> QCoro::Task<ExcelOpBatchResponse> {
-                               const qint64 before = clock.elapsed();
-                               auto answer = co_await service.buscarOpsEmLote(std::move(request));
-                               lookupMs = clock.elapsed() - before;
-                               co_return answer;
-                           },
-                           ganchos);
+        co_await processar(
+            workbook, sheetName,
+            [&](ExcelOpBatchRequest request) -> QCoro::Task<ExcelOpBatchResponse> {
+                const qint64 before = clock.elapsed();
+                auto answer = co_await service.buscarOpsEmLote(std::move(request));
+                lookupMs = clock.elapsed() - before;
+                co_return answer;
+            },
+            ganchos);
         err(QStringLiteral("Excel processado com sucesso!"));
     } catch (const std::exception &e) {
         err(QStringLiteral("Excel processado com avisos: ") + errorText(e));
@@ -118,7 +120,8 @@ QCoro::Task<int> run(Options options, AppConstants constants)
         if (Sheet *sheet = workbook->sheet(sheetName)) {
             limparCelulasNulas(*sheet);
         }
-        QFuture<void> writing = QtConcurrent::run([workbook, target] { xlsx::writeFile(*workbook, target); });
+        QFuture<void> writing =
+            QtConcurrent::run([workbook, target] { xlsx::writeFile(*workbook, target); });
         co_await writing;
         writing.waitForFinished(); // rethrows a failure of the worker
     } catch (const std::exception &e) {
@@ -139,27 +142,40 @@ int runCli(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Orvanto"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Processa uma planilha de pedidos sem janela: lê ENTRADA.xlsx, busca as OPs e Sub OPs de cada\n"
-        "linha de pedido no servidor (em um único lote), escreve-as na planilha e grava o resultado.\n"
+        "Processa uma planilha de pedidos sem janela: lê ENTRADA.xlsx, busca as OPs e Sub OPs de "
+        "cada\n"
+        "linha de pedido no servidor (em um único lote), escreve-as na planilha e grava o "
+        "resultado.\n"
         "O arquivo de saída é gravado por inteiro ao lado do destino e só então o substitui.\n"
-        "O progresso e as mensagens vão para a saída de erros; o caminho gravado, para a saída padrão.\n\n"
+        "O progresso e as mensagens vão para a saída de erros; o caminho gravado, para a saída "
+        "padrão.\n\n"
         "Códigos de saída:\n"
         "  0  processada com sucesso e gravada\n"
-        "  1  processada com avisos (por exemplo, a busca falhou ou Sub OPs não couberam); gravada assim mesmo\n"
-        "  2  falhou (arquivo ilegível, planilha inexistente ou erro ao gravar); nada foi gravado"));
+        "  1  processada com avisos (por exemplo, a busca falhou ou Sub OPs não couberam); gravada "
+        "assim mesmo\n"
+        "  2  falhou (arquivo ilegível, planilha inexistente ou erro ao gravar); nada foi "
+        "gravado"));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("planilha"), QStringLiteral("O modo de processamento de planilhas."));
-    parser.addPositionalArgument(QStringLiteral("ENTRADA.xlsx"), QStringLiteral("A planilha de pedidos."));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("saida")},
-                                    QStringLiteral("Arquivo de saída (padrão: o nome da entrada com _processado_<data_hora>.xlsx, na mesma pasta)."),
-                                    QStringLiteral("SAIDA.xlsx"));
-    const QCommandLineOption sheet(QStringLiteral("planilha"),
-                                   QStringLiteral("Planilha a processar (padrão: a primeira do arquivo)."),
-                                   QStringLiteral("NOME"));
-    const QCommandLineOption baseUrl(QStringLiteral("base-url"),
-                                     QStringLiteral("Endereço do servidor (padrão: ORVANTO_BASE_URL ou %1).").arg(AppConstants::kDefaultBaseUrl),
-                                     QStringLiteral("URL"));
-    const QCommandLineOption timings(QStringLiteral("tempos"), QStringLiteral("Mostra o tempo de cada etapa."));
+    parser.addPositionalArgument(QStringLiteral("planilha"),
+                                 QStringLiteral("O modo de processamento de planilhas."));
+    parser.addPositionalArgument(QStringLiteral("ENTRADA.xlsx"),
+                                 QStringLiteral("A planilha de pedidos."));
+    const QCommandLineOption output(
+        {QStringLiteral("o"), QStringLiteral("saida")},
+        QStringLiteral("Arquivo de saída (padrão: o nome da entrada com "
+                       "_processado_<data_hora>.xlsx, na mesma pasta)."),
+        QStringLiteral("SAIDA.xlsx"));
+    const QCommandLineOption sheet(
+        QStringLiteral("planilha"),
+        QStringLiteral("Planilha a processar (padrão: a primeira do arquivo)."),
+        QStringLiteral("NOME"));
+    const QCommandLineOption baseUrl(
+        QStringLiteral("base-url"),
+        QStringLiteral("Endereço do servidor (padrão: ORVANTO_BASE_URL ou %1).")
+            .arg(AppConstants::kDefaultBaseUrl),
+        QStringLiteral("URL"));
+    const QCommandLineOption timings(QStringLiteral("tempos"),
+                                     QStringLiteral("Mostra o tempo de cada etapa."));
     parser.addOptions({output, sheet, baseUrl, timings});
     if (!parser.parse(QCoreApplication::arguments())) {
         err(parser.errorText());
@@ -171,10 +187,12 @@ int runCli(int argc, char *argv[])
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
-        err(QStringLiteral("Uso: orvanto planilha ENTRADA.xlsx [-o SAIDA.xlsx] [--planilha NOME] [--base-url URL]"));
+        err(QStringLiteral("Uso: orvanto planilha ENTRADA.xlsx [-o SAIDA.xlsx] [--planilha NOME] "
+                           "[--base-url URL]"));
         return 2;
     }
-    Options options{positional.at(1), parser.value(output), parser.value(sheet), parser.isSet(timings)};
+    Options options{positional.at(1), parser.value(output), parser.value(sheet),
+                    parser.isSet(timings)};
     const AppConstants constants = AppConstants::fromEnvironment(QCoreApplication::arguments());
 
     int code = 2;

@@ -159,7 +159,8 @@ const Cell &Sheet::cell(int column, int row) const
         return empty;
     }
     const Row &r = _rows[static_cast<std::size_t>(row)];
-    return static_cast<std::size_t>(column) < r.size() ? r[static_cast<std::size_t>(column)] : empty;
+    return static_cast<std::size_t>(column) < r.size() ? r[static_cast<std::size_t>(column)]
+                                                       : empty;
 }
 
 void Sheet::setCell(int column, int row, Cell value)
@@ -210,7 +211,10 @@ Workbook Workbook::clone() const
     return copy;
 }
 
-bool Workbook::contains(const QString &name) const { return _sheets.count(name) != 0; }
+bool Workbook::contains(const QString &name) const
+{
+    return _sheets.count(name) != 0;
+}
 
 Sheet *Workbook::sheet(const QString &name)
 {

@@ -18,7 +18,10 @@ constexpr int kChunk = 256 * 1024;
 // Days between the 1904 and the 1900 date systems.
 constexpr double k1904Offset = 1462.0;
 
-QString mib(qint64 bytes) { return QString::number(bytes / kMiB); }
+QString mib(qint64 bytes)
+{
+    return QString::number(bytes / kMiB);
+}
 
 // ---- zip access --------------------------------------------------------------------------
 
@@ -28,8 +31,8 @@ public:
     {
         zip_error_t error;
         zip_error_init(&error);
-        zip_source_t *src = zip_source_buffer_create(bytes.constData(),
-                                                     static_cast<zip_uint64_t>(bytes.size()), 0, &error);
+        zip_source_t *src = zip_source_buffer_create(
+            bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
         if (src) {
             _zip = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error);
             if (!_zip) {
@@ -38,8 +41,8 @@ public:
         }
         zip_error_fini(&error);
         if (!_zip) {
-            throw XlsxReadError(QStringLiteral(
-                "o arquivo não é uma planilha xlsx válida (arquivo compactado danificado ou incompleto)"));
+            throw XlsxReadError(QStringLiteral("o arquivo não é uma planilha xlsx válida (arquivo "
+                                               "compactado danificado ou incompleto)"));
         }
     }
     ~ZipArchive() { zip_discard(_zip); }
@@ -70,7 +73,10 @@ inline const char *localName(const char *name)
     return colon ? colon + 1 : name;
 }
 
-inline bool is(const char *name, const char *expected) { return std::strcmp(localName(name), expected) == 0; }
+inline bool is(const char *name, const char *expected)
+{
+    return std::strcmp(localName(name), expected) == 0;
+}
 
 inline const char *attr(const char **atts, const char *name)
 {
@@ -117,35 +123,41 @@ void parsePart(ZipArchive &zip, const std::string &name, Budget &budget, PartHan
     const zip_int64_t index = zip.locate(name);
     if (index < 0) {
         if (required) {
-            throw XlsxReadError(QStringLiteral("parte \"%1\" ausente no arquivo").arg(QString::fromStdString(name)));
+            throw XlsxReadError(QStringLiteral("parte \"%1\" ausente no arquivo")
+                                    .arg(QString::fromStdString(name)));
         }
         return;
     }
     zip_file_t *file = zip_fopen_index(zip.handle(), static_cast<zip_uint64_t>(index), 0);
     if (!file) {
-        throw XlsxReadError(QStringLiteral("não foi possível abrir a parte \"%1\": %2")
-                                .arg(QString::fromStdString(name), QString::fromUtf8(zip_strerror(zip.handle()))));
+        throw XlsxReadError(
+            QStringLiteral("não foi possível abrir a parte \"%1\": %2")
+                .arg(QString::fromStdString(name), QString::fromUtf8(zip_strerror(zip.handle()))));
     }
     std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> fileGuard(file, zip_fclose);
 
     XML_Parser parser = XML_ParserCreate("UTF-8");
-    std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parserGuard(parser, XML_ParserFree);
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parserGuard(
+        parser, XML_ParserFree);
     handler._parser = parser;
     XML_SetUserData(parser, &handler);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     // No spreadsheet part has a document type: any DTD (and so any entity declaration) is refused.
-    XML_SetStartDoctypeDeclHandler(parser, [](void *ud, const XML_Char *, const XML_Char *,
-                                              const XML_Char *, int) {
-        static_cast<PartHandler *>(ud)->fail(QStringLiteral("declarações DTD não são aceitas"));
-    });
+    XML_SetStartDoctypeDeclHandler(
+        parser, [](void *ud, const XML_Char *, const XML_Char *, const XML_Char *, int) {
+            static_cast<PartHandler *>(ud)->fail(QStringLiteral("declarações DTD não são aceitas"));
+        });
     XML_SetEntityDeclHandler(parser, [](void *ud, const XML_Char *, int, const XML_Char *, int,
                                         const XML_Char *, const XML_Char *, const XML_Char *,
                                         const XML_Char *) {
-        static_cast<PartHandler *>(ud)->fail(QStringLiteral("declarações de entidade não são aceitas"));
+        static_cast<PartHandler *>(ud)->fail(
+            QStringLiteral("declarações de entidade não são aceitas"));
     });
     XML_SetElementHandler(
         parser,
-        [](void *ud, const XML_Char *n, const XML_Char **a) { static_cast<PartHandler *>(ud)->start(n, a); },
+        [](void *ud, const XML_Char *n, const XML_Char **a) {
+            static_cast<PartHandler *>(ud)->start(n, a);
+        },
         [](void *ud, const XML_Char *n) { static_cast<PartHandler *>(ud)->end(n); });
     XML_SetCharacterDataHandler(parser, [](void *ud, const XML_Char *s, int len) {
         static_cast<PartHandler *>(ud)->text(s, len);
@@ -159,7 +171,8 @@ void parsePart(ZipArchive &zip, const std::string &name, Budget &budget, PartHan
         const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
         if (n < 0) {
             throw XlsxReadError(QStringLiteral("arquivo compactado danificado na parte \"%1\": %2")
-                                    .arg(partName, QString::fromUtf8(zip_error_strerror(zip_file_get_error(file)))));
+                                    .arg(partName, QString::fromUtf8(zip_error_strerror(
+                                                       zip_file_get_error(file)))));
         }
         partBytes += n;
         budget.total += n;
@@ -168,17 +181,20 @@ void parsePart(ZipArchive &zip, const std::string &name, Budget &budget, PartHan
                                     .arg(partName, mib(limits.maxPartBytes)));
         }
         if (budget.total > limits.maxTotalBytes) {
-            throw XlsxReadError(QStringLiteral("o conteúdo descompactado passa de %1 MB").arg(mib(limits.maxTotalBytes)));
+            throw XlsxReadError(QStringLiteral("o conteúdo descompactado passa de %1 MB")
+                                    .arg(mib(limits.maxTotalBytes)));
         }
         const bool last = n == 0;
-        if (XML_Parse(parser, buffer.data(), static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
+        if (XML_Parse(parser, buffer.data(), static_cast<int>(n), last ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK) {
             if (!handler.error().isEmpty()) {
                 throw XlsxReadError(handler.error());
             }
-            throw XlsxReadError(QStringLiteral("XML inválido na parte \"%1\" (linha %2): %3")
-                                    .arg(partName)
-                                    .arg(XML_GetCurrentLineNumber(parser))
-                                    .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser)))));
+            throw XlsxReadError(
+                QStringLiteral("XML inválido na parte \"%1\" (linha %2): %3")
+                    .arg(partName)
+                    .arg(XML_GetCurrentLineNumber(parser))
+                    .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser)))));
         }
         if (last) {
             break;
@@ -199,7 +215,8 @@ std::string resolveTarget(const std::string &baseDir, const std::string &target)
     std::size_t start = 0;
     while (start <= path.size()) {
         const std::size_t slash = path.find('/', start);
-        const std::string seg = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::string seg =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (seg == "..") {
             if (!parts.empty()) {
                 parts.pop_back();
@@ -333,7 +350,8 @@ public:
             qint64 id = 0;
             parseInt(attr(atts, "numFmtId"), id);
             const auto it = _custom.find(id);
-            dateXf.push_back(xlsx::isDateFormat(static_cast<int>(id), it == _custom.end() ? QString() : it->second));
+            dateXf.push_back(xlsx::isDateFormat(static_cast<int>(id),
+                                                it == _custom.end() ? QString() : it->second));
         }
     }
     void end(const char *name) override
@@ -478,13 +496,15 @@ private:
         }
         double width = 0;
         const char *end = w + std::strlen(w);
-        if (std::from_chars(w, end, width).ec != std::errc() || !std::isfinite(width) || width < 0) {
+        if (std::from_chars(w, end, width).ec != std::errc() || !std::isfinite(width) ||
+            width < 0) {
             return;
         }
         min = std::max<qint64>(1, min);
         max = std::min<qint64>(Sheet::kMaxColumns, max);
         if (min <= max) {
-            widths.push_back(WidthRange{static_cast<int>(min - 1), static_cast<int>(max - 1), width});
+            widths.push_back(
+                WidthRange{static_cast<int>(min - 1), static_cast<int>(max - 1), width});
         }
     }
 
@@ -493,7 +513,9 @@ private:
         qint64 r = 0;
         if (parseInt(attr(atts, "r"), r)) {
             if (r < 1 || r > Sheet::kMaxRows) {
-                fail(QStringLiteral("linha %1 fora do limite de %2 linhas").arg(r).arg(Sheet::kMaxRows));
+                fail(QStringLiteral("linha %1 fora do limite de %2 linhas")
+                         .arg(r)
+                         .arg(Sheet::kMaxRows));
                 return;
             }
             _row = static_cast<int>(r - 1);
@@ -537,7 +559,8 @@ private:
             int col = 0;
             int row = 0;
             if (!xlsx::parseCellRef(_ref.c_str(), col, row)) {
-                fail(QStringLiteral("referência de célula inválida \"%1\"").arg(QString::fromStdString(_ref)));
+                fail(QStringLiteral("referência de célula inválida \"%1\"")
+                         .arg(QString::fromStdString(_ref)));
                 return;
             }
             _col = col;
@@ -578,7 +601,10 @@ private:
         return 'n';
     }
 
-    QString cellName() const { return columnLetters(std::max(0, _col)) + QString::number(_row + 1); }
+    QString cellName() const
+    {
+        return columnLetters(std::max(0, _col)) + QString::number(_row + 1);
+    }
 
     void endCell()
     {
@@ -588,8 +614,11 @@ private:
         _inCell = false;
         _inValue = false;
         _inInline = false;
-        if (_style >= 0 && _style >= static_cast<qint64>(_dateXf.size()) && !(_style == 0 && _dateXf.empty())) {
-            fail(QStringLiteral("índice de estilo %1 fora do intervalo na célula %2").arg(_style).arg(cellName()));
+        if (_style >= 0 && _style >= static_cast<qint64>(_dateXf.size()) &&
+            !(_style == 0 && _dateXf.empty())) {
+            fail(QStringLiteral("índice de estilo %1 fora do intervalo na célula %2")
+                     .arg(_style)
+                     .arg(cellName()));
             return;
         }
         Cell cell;
@@ -599,8 +628,10 @@ private:
             if (_value.empty()) {
                 return;
             }
-            if (!parseInt(_value.c_str(), index) || index < 0 || index >= static_cast<qint64>(_strings.size())) {
-                fail(QStringLiteral("índice de texto compartilhado fora do intervalo na célula %1").arg(cellName()));
+            if (!parseInt(_value.c_str(), index) || index < 0 ||
+                index >= static_cast<qint64>(_strings.size())) {
+                fail(QStringLiteral("índice de texto compartilhado fora do intervalo na célula %1")
+                         .arg(cellName()));
                 return;
             }
             cell = Cell::text(_strings[static_cast<std::size_t>(index)]);
@@ -620,10 +651,12 @@ private:
             cell = Cell::boolean(_value == "1" || _value == "true");
             break;
         case 'e':
-            cell = Cell::error(QString::fromUtf8(_value.data(), static_cast<qsizetype>(_value.size())));
+            cell = Cell::error(
+                QString::fromUtf8(_value.data(), static_cast<qsizetype>(_value.size())));
             break;
         case 'd': {
-            const QString iso = QString::fromUtf8(_value.data(), static_cast<qsizetype>(_value.size()));
+            const QString iso =
+                QString::fromUtf8(_value.data(), static_cast<qsizetype>(_value.size()));
             const QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
             cell = dt.isValid() ? Cell::date(dt) : Cell::text(iso);
             break;
@@ -639,7 +672,8 @@ private:
                 fail(QStringLiteral("número inválido na célula %1").arg(cellName()));
                 return;
             }
-            if (_style >= 0 && static_cast<std::size_t>(_style) < _dateXf.size() && _dateXf[static_cast<std::size_t>(_style)]) {
+            if (_style >= 0 && static_cast<std::size_t>(_style) < _dateXf.size() &&
+                _dateXf[static_cast<std::size_t>(_style)]) {
                 cell = Cell::dateSerial(_date1904 ? v + k1904Offset : v);
             } else if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0) {
                 cell = Cell::whole(static_cast<qint64>(v));
@@ -794,7 +828,8 @@ bool isDateFormat(int numFmtId, const QString &code)
                 return false;
             }
             const QString inner = code.mid(i + 1, close - i - 1).toLower();
-            if (inner == u"h" || inner == u"hh" || inner == u"m" || inner == u"mm" || inner == u"s" || inner == u"ss") {
+            if (inner == u"h" || inner == u"hh" || inner == u"m" || inner == u"mm" ||
+                inner == u"s" || inner == u"ss") {
                 return true;
             }
             i = close;
@@ -831,7 +866,8 @@ Workbook read(const QByteArray &bytes, const XlsxLimits &limits)
             "formato .xls (Excel 97-2003) não suportado; salve a planilha como .xlsx"));
     }
     if (bytes.size() > limits.maxFileBytes) {
-        throw XlsxReadError(QStringLiteral("o arquivo passa de %1 MB").arg(mib(limits.maxFileBytes)));
+        throw XlsxReadError(
+            QStringLiteral("o arquivo passa de %1 MB").arg(mib(limits.maxFileBytes)));
     }
     ZipArchive zip(bytes);
     Budget budget{&limits};
@@ -867,14 +903,16 @@ Workbook read(const QByteArray &bytes, const XlsxLimits &limits)
     for (const SheetEntry &entry : wb.sheets) {
         const auto rel = wbRels.byId.find(entry.relId);
         if (rel == wbRels.byId.end()) {
-            throw XlsxReadError(QStringLiteral("a planilha \"%1\" não tem parte no arquivo").arg(entry.name));
+            throw XlsxReadError(
+                QStringLiteral("a planilha \"%1\" não tem parte no arquivo").arg(entry.name));
         }
         const std::string &type = rel->second.type;
         if (type.size() < 10 || type.compare(type.size() - 10, 10, "/worksheet") != 0) {
             continue; // chart sheets and dialog sheets hold no cells
         }
         if (out.contains(entry.name)) {
-            throw XlsxReadError(QStringLiteral("nome de planilha repetido: \"%1\"").arg(entry.name));
+            throw XlsxReadError(
+                QStringLiteral("nome de planilha repetido: \"%1\"").arg(entry.name));
         }
         Sheet &sheet = out.addSheet(entry.name);
         SheetHandler handler(sheet, sst.strings, styles.dateXf, wb.date1904, limits);
@@ -885,7 +923,8 @@ Workbook read(const QByteArray &bytes, const XlsxLimits &limits)
             // The file stores a width with the cell padding (5 pixels of a 7-pixel digit); the
             // sheet keeps the width in characters, as the spreadsheet shows it and the writer
             // takes it.
-            const double characters = std::max(0.0, std::round((range.width * 7 - 5) / 7 * 100) / 100);
+            const double characters =
+                std::max(0.0, std::round((range.width * 7 - 5) / 7 * 100) / 100);
             for (int c = range.min; c <= range.max && c < width; ++c) {
                 sheet.setColumnWidth(c, characters);
             }
@@ -901,15 +940,20 @@ QByteArray loadFile(const QString &path, const XlsxLimits &limits)
         throw AppException(QStringLiteral("não foi possível abrir o arquivo: ") + f.errorString());
     }
     if (f.size() > limits.maxFileBytes) {
-        throw XlsxReadError(QStringLiteral("o arquivo passa de %1 MB").arg(mib(limits.maxFileBytes)));
+        throw XlsxReadError(
+            QStringLiteral("o arquivo passa de %1 MB").arg(mib(limits.maxFileBytes)));
     }
     QByteArray bytes = f.read(limits.maxFileBytes + 1);
     if (bytes.size() > limits.maxFileBytes) {
-        throw XlsxReadError(QStringLiteral("o arquivo passa de %1 MB").arg(mib(limits.maxFileBytes)));
+        throw XlsxReadError(
+            QStringLiteral("o arquivo passa de %1 MB").arg(mib(limits.maxFileBytes)));
     }
     return bytes;
 }
 
-Workbook readFile(const QString &path, const XlsxLimits &limits) { return read(loadFile(path, limits), limits); }
+Workbook readFile(const QString &path, const XlsxLimits &limits)
+{
+    return read(loadFile(path, limits), limits);
+}
 
 } // namespace xlsx

@@ -16,7 +16,10 @@ namespace {
     throw AppException(QStringLiteral("Erro ao codificar Excel: ") + detail);
 }
 
-QString lxwText(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
+QString lxwText(lxw_error e)
+{
+    return QString::fromUtf8(lxw_strerror(e));
+}
 
 } // namespace
 
@@ -59,7 +62,8 @@ QByteArray write(const Workbook &workbook)
                 fail(QStringLiteral("nome de planilha inválido: \"%1\"").arg(name));
             }
             for (const auto &[column, width] : sheet->columnWidths()) {
-                worksheet_set_column(ws, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column), width, nullptr);
+                worksheet_set_column(ws, static_cast<lxw_col_t>(column),
+                                     static_cast<lxw_col_t>(column), width, nullptr);
             }
             const auto &rows = sheet->rows();
             QByteArray utf8;
@@ -82,14 +86,16 @@ QByteArray write(const Workbook &workbook)
                         e = worksheet_write_string(ws, lr, lc, utf8.constData(), nullptr);
                         break;
                     case CellKind::Whole:
-                        e = worksheet_write_number(ws, lr, lc, static_cast<double>(cell.wholeValue()), nullptr);
+                        e = worksheet_write_number(ws, lr, lc,
+                                                   static_cast<double>(cell.wholeValue()), nullptr);
                         break;
                     case CellKind::Decimal:
                         e = worksheet_write_number(ws, lr, lc, cell.decimalValue(), nullptr);
                         break;
                     case CellKind::Date:
                         e = worksheet_write_number(ws, lr, lc, cell.serialValue(),
-                                                   cell.hasTimeOfDay() ? dateTimeFormat : dateFormat);
+                                                   cell.hasTimeOfDay() ? dateTimeFormat
+                                                                       : dateFormat);
                         break;
                     case CellKind::Bool:
                         e = worksheet_write_boolean(ws, lr, lc, cell.boolValue() ? 1 : 0, nullptr);
@@ -128,7 +134,8 @@ void saveAtomically(const QByteArray &bytes, const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        throw AppException(QStringLiteral("não foi possível gravar \"%1\": %2").arg(path, file.errorString()));
+        throw AppException(
+            QStringLiteral("não foi possível gravar \"%1\": %2").arg(path, file.errorString()));
     }
     if (file.write(bytes) != bytes.size()) {
         const QString why = file.errorString();
@@ -136,10 +143,14 @@ void saveAtomically(const QByteArray &bytes, const QString &path)
         throw AppException(QStringLiteral("não foi possível gravar \"%1\": %2").arg(path, why));
     }
     if (!file.commit()) {
-        throw AppException(QStringLiteral("não foi possível gravar \"%1\": %2").arg(path, file.errorString()));
+        throw AppException(
+            QStringLiteral("não foi possível gravar \"%1\": %2").arg(path, file.errorString()));
     }
 }
 
-void writeFile(const Workbook &workbook, const QString &path) { saveAtomically(write(workbook), path); }
+void writeFile(const Workbook &workbook, const QString &path)
+{
+    saveAtomically(write(workbook), path);
+}
 
 } // namespace xlsx

@@ -3,10 +3,10 @@
 #include "core/helper/json_read.h"
 #include "core/helper/logging.h"
 
+#include <QCoro/QCoroFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
 
 namespace {
 
@@ -66,7 +66,10 @@ qint64 reqInt64(const QJsonObject &o, const QString &key)
     return *v;
 }
 
-QString failureText(const QString &cause) { return QStringLiteral("Erro ao buscar OPs em lote: ") + cause; }
+QString failureText(const QString &cause)
+{
+    return QStringLiteral("Erro ao buscar OPs em lote: ") + cause;
+}
 
 } // namespace
 
@@ -95,7 +98,8 @@ QByteArray ExcelOpBatchRequest::toJson() const
 
 SubOpData SubOpData::fromJson(const QJsonObject &o)
 {
-    return SubOpData{reqInt64(o, QStringLiteral("codOp")), json::optString(o, QStringLiteral("status"))};
+    return SubOpData{reqInt64(o, QStringLiteral("codOp")),
+                     json::optString(o, QStringLiteral("status"))};
 }
 
 ExcelOpResponseItem ExcelOpResponseItem::fromJson(const QJsonObject &o)
@@ -130,7 +134,8 @@ ExcelOpBatchResponse ExcelOpBatchResponse::fromBody(const QByteArray &body)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        throw AppException(QStringLiteral("resposta não é um objeto JSON (%1)").arg(error.errorString()));
+        throw AppException(
+            QStringLiteral("resposta não é um objeto JSON (%1)").arg(error.errorString()));
     }
     return fromJson(doc.object());
 }
@@ -140,7 +145,10 @@ ExcelOpService::ExcelOpService(QNetworkAccessManager &network, QString baseUrl)
 {
 }
 
-QString ExcelOpService::endpoint() const { return _baseUrl + QStringLiteral("/api/excel-op/buscar-lote"); }
+QString ExcelOpService::endpoint() const
+{
+    return _baseUrl + QStringLiteral("/api/excel-op/buscar-lote");
+}
 
 QCoro::Task<ExcelOpBatchResponse> ExcelOpService::buscarOpsEmLote(ExcelOpBatchRequest request,
                                                                   QPointer<QObject> scope)
@@ -159,8 +167,8 @@ QCoro::Task<ExcelOpBatchResponse> ExcelOpService::buscarOpsEmLote(ExcelOpBatchRe
         throw AppException(failureText(QString::number(response.status)));
     }
     // A large answer (tens of thousands of results) is decoded in a worker thread.
-    QFuture<ExcelOpBatchResponse> decoding =
-        QtConcurrent::run([body = std::move(response.body)] { return ExcelOpBatchResponse::fromBody(body); });
+    QFuture<ExcelOpBatchResponse> decoding = QtConcurrent::run(
+        [body = std::move(response.body)] { return ExcelOpBatchResponse::fromBody(body); });
     ExcelOpBatchResponse decoded;
     try {
         co_await decoding;

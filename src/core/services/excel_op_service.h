@@ -2,11 +2,11 @@
 
 #include "core/services/rest_client.h"
 
+#include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QCoro/QCoroTask>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -63,7 +63,7 @@ public:
     ExcelOpService(QNetworkAccessManager &network, QString baseUrl);
 
     QCoro::Task<ExcelOpBatchResponse> buscarOpsEmLote(ExcelOpBatchRequest request,
-                                                       QPointer<QObject> scope = {});
+                                                      QPointer<QObject> scope = {});
 
     [[nodiscard]] QString endpoint() const;
 

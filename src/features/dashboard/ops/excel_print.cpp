@@ -58,8 +58,8 @@ QFont ExcelPrintLayout::titleFont()
     return f;
 }
 
-std::shared_ptr<const ExcelPrintLayout> ExcelPrintLayout::build(const Sheet &sheet, const QString &sheetName,
-                                                                 const QTimeZone &local)
+std::shared_ptr<const ExcelPrintLayout>
+ExcelPrintLayout::build(const Sheet &sheet, const QString &sheetName, const QTimeZone &local)
 {
     auto layout = std::make_shared<ExcelPrintLayout>();
     const int cols = sheet.columnCount();
@@ -113,14 +113,16 @@ std::shared_ptr<const ExcelPrintLayout> ExcelPrintLayout::build(const Sheet &she
     }
     layout->_widths.resize(static_cast<std::size_t>(cols));
     for (int c = 0; c < cols; ++c) {
-        layout->_widths[static_cast<std::size_t>(c)] = sum > 0 ? usable * weights[static_cast<std::size_t>(c)] / sum : 0;
+        layout->_widths[static_cast<std::size_t>(c)] =
+            sum > 0 ? usable * weights[static_cast<std::size_t>(c)] / sum : 0;
     }
 
     // Row heights, measured once.
     auto rowHeight = [&](const QStringList &cells, const QFontMetricsF &fm) {
         double h = fm.height();
         for (int c = 0; c < cells.size(); ++c) {
-            const double inner = std::max(1.0, layout->_widths[static_cast<std::size_t>(c)] - 2 * kPadding);
+            const double inner =
+                std::max(1.0, layout->_widths[static_cast<std::size_t>(c)] - 2 * kPadding);
             h = std::max(h, wrappedHeight(fm, cells.at(c), inner));
         }
         return std::ceil(h + 2 * kPadding);
@@ -138,7 +140,8 @@ std::shared_ptr<const ExcelPrintLayout> ExcelPrintLayout::build(const Sheet &she
     do {
         double y = layout->_titleHeight;
         int end = start;
-        while (end < n && (end == start || y + layout->_heights[static_cast<std::size_t>(end)] <= usableHeight)) {
+        while (end < n && (end == start ||
+                           y + layout->_heights[static_cast<std::size_t>(end)] <= usableHeight)) {
             y += layout->_heights[static_cast<std::size_t>(end)];
             ++end;
         }
@@ -157,7 +160,8 @@ double ExcelPrintLayout::tableWidth() const
     return w;
 }
 
-void ExcelPrintLayout::paintRow(QPainter &painter, const QStringList &cells, double y, double height, bool title) const
+void ExcelPrintLayout::paintRow(QPainter &painter, const QStringList &cells, double y,
+                                double height, bool title) const
 {
     double x = kMargin;
     const QFont font = title ? titleFont() : bodyFont();

@@ -20,7 +20,7 @@ class QPrinter;
 // of pages costs no more than the pages actually shown or printed.
 class ExcelPrintLayout {
 public:
-    static constexpr double kPageWidth = 595.28;  // A4 in points
+    static constexpr double kPageWidth = 595.28; // A4 in points
     static constexpr double kPageHeight = 841.89;
     static constexpr double kMargin = 4;
     static constexpr double kPadding = 5;
@@ -28,8 +28,9 @@ public:
 
     // Lays out a copy of the sheet's texts (titles cleaned, body cells transformed by column and
     // sheet name). Safe to call from a worker thread.
-    static std::shared_ptr<const ExcelPrintLayout> build(const Sheet &sheet, const QString &sheetName,
-                                                         const QTimeZone &local = QTimeZone::systemTimeZone());
+    static std::shared_ptr<const ExcelPrintLayout>
+    build(const Sheet &sheet, const QString &sheetName,
+          const QTimeZone &local = QTimeZone::systemTimeZone());
 
     [[nodiscard]] int pageCount() const { return static_cast<int>(_pages.size()); }
     [[nodiscard]] const std::vector<double> &columnWidths() const { return _widths; }
@@ -50,7 +51,8 @@ private:
         int firstRow; // index into _rows
         int endRow;
     };
-    void paintRow(QPainter &painter, const QStringList &cells, double y, double height, bool title) const;
+    void paintRow(QPainter &painter, const QStringList &cells, double y, double height,
+                  bool title) const;
 
     QStringList _titles;
     std::vector<QStringList> _rows;

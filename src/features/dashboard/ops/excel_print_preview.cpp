@@ -7,6 +7,7 @@
 #include "core/widgets/ui_kit.h"
 #include "features/dashboard/ops/excel_print.h"
 
+#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,7 +18,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QCoro/QCoroSignal>
 
 namespace {
 
@@ -42,7 +42,8 @@ protected:
         if (scale <= 0) {
             return;
         }
-        const QRectF paper((width() - pw * scale) / 2, (height() - ph * scale) / 2, pw * scale, ph * scale);
+        const QRectF paper((width() - pw * scale) / 2, (height() - ph * scale) / 2, pw * scale,
+                           ph * scale);
         p.fillRect(paper.translated(2, 3), QColor(0, 0, 0, 40));
         p.fillRect(paper, Qt::white);
         p.setRenderHint(QPainter::TextAntialiasing);
@@ -58,7 +59,9 @@ private:
 
 } // namespace
 
-ExcelPrintPreview *ExcelPrintPreview::open(QWidget *anchor, std::shared_ptr<const ExcelPrintLayout> layout, QString jobName)
+ExcelPrintPreview *ExcelPrintPreview::open(QWidget *anchor,
+                                           std::shared_ptr<const ExcelPrintLayout> layout,
+                                           QString jobName)
 {
     OverlayDialog::Options options;
     options.title = QStringLiteral("Imprimir: ") + jobName;
@@ -74,7 +77,8 @@ ExcelPrintPreview *ExcelPrintPreview::open(QWidget *anchor, std::shared_ptr<cons
     return preview;
 }
 
-ExcelPrintPreview::ExcelPrintPreview(std::shared_ptr<const ExcelPrintLayout> layout, QString jobName, QWidget *parent)
+ExcelPrintPreview::ExcelPrintPreview(std::shared_ptr<const ExcelPrintLayout> layout,
+                                     QString jobName, QWidget *parent)
     : QWidget(parent), _layout(std::move(layout)), _jobName(std::move(jobName))
 {
     setObjectName(QStringLiteral("ExcelPrintPreview"));
@@ -82,11 +86,14 @@ ExcelPrintPreview::ExcelPrintPreview(std::shared_ptr<const ExcelPrintLayout> lay
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
     auto *bar = new QHBoxLayout;
-    _previous = ui::iconButton(QStringLiteral("chevron_left"), Colors::primary, QStringLiteral("Página anterior"), 36, this);
-    _next = ui::iconButton(QStringLiteral("chevron_right"), Colors::primary, QStringLiteral("Próxima página"), 36, this);
+    _previous = ui::iconButton(QStringLiteral("chevron_left"), Colors::primary,
+                               QStringLiteral("Página anterior"), 36, this);
+    _next = ui::iconButton(QStringLiteral("chevron_right"), Colors::primary,
+                           QStringLiteral("Próxima página"), 36, this);
     _pageLabel = ui::label(QString(), 14, QFont::Medium);
     _pageLabel->setObjectName(QStringLiteral("PrintPageLabel"));
-    auto *print = ui::filledButton(QStringLiteral("Imprimir"), Colors::info, QStringLiteral("print"), this);
+    auto *print =
+        ui::filledButton(QStringLiteral("Imprimir"), Colors::info, QStringLiteral("print"), this);
     bar->addWidget(_previous);
     bar->addWidget(_pageLabel);
     bar->addWidget(_next);
@@ -139,6 +146,7 @@ QCoro::Task<void> ExcelPrintPreview::_imprimir()
         from = to = _page;
     }
     if (!_layout->print(*printer, from, to)) {
-        Notices::failure(this, QStringLiteral("Erro ao imprimir: não foi possível iniciar a impressão"));
+        Notices::failure(this,
+                         QStringLiteral("Erro ao imprimir: não foi possível iniciar a impressão"));
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QWidget>
-#include <QCoro/QCoroTask>
 #include <memory>
 
 class ExcelPrintLayout;
@@ -16,9 +16,11 @@ class ExcelPrintPreview : public QWidget {
     Q_OBJECT
 public:
     // Opens the preview in a dialog over the window of `anchor`.
-    static ExcelPrintPreview *open(QWidget *anchor, std::shared_ptr<const ExcelPrintLayout> layout, QString jobName);
+    static ExcelPrintPreview *open(QWidget *anchor, std::shared_ptr<const ExcelPrintLayout> layout,
+                                   QString jobName);
 
-    ExcelPrintPreview(std::shared_ptr<const ExcelPrintLayout> layout, QString jobName, QWidget *parent = nullptr);
+    ExcelPrintPreview(std::shared_ptr<const ExcelPrintLayout> layout, QString jobName,
+                      QWidget *parent = nullptr);
 
     [[nodiscard]] int page() const { return _page; }
     void setPage(int page);

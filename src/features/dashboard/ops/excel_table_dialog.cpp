@@ -17,6 +17,8 @@
 #include "features/dashboard/ops/excel_print_preview.h"
 #include "features/dashboard/ops/excel_table_model.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 #include <QFileDialog>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -30,8 +32,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 
 namespace {
 
@@ -42,13 +42,15 @@ const QColor kBlue = Colors::info;
 class LastColumnDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
     {
         auto *e = new QLineEdit(parent);
         e->setFrame(false);
         e->setFont(Theme::font(10));
         e->setTextMargins(2, 0, 2, 0);
-        e->setStyleSheet(QStringLiteral("QLineEdit { background: #FFFDE7; border: none; padding: 0; }"));
+        e->setStyleSheet(
+            QStringLiteral("QLineEdit { background: #FFFDE7; border: none; padding: 0; }"));
         return e;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -80,7 +82,8 @@ QPushButton *chip(const QString &text, QWidget *parent)
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(Theme::font(13, QFont::Medium));
     b->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #616161; background: #EEEEEE; border: none; border-radius: 15px; padding: 6px 14px; }"
+        "QPushButton { color: #616161; background: #EEEEEE; border: none; border-radius: 15px; "
+        "padding: 6px 14px; }"
         "QPushButton:checked { color: #0D47A1; background: #BBDEFB; font-weight: bold; }"
         "QPushButton:focus { border: 2px solid #90CAF9; padding: 4px 12px; }"));
     return b;
@@ -103,8 +106,9 @@ QFileDialog *ExcelTableDialog::criarDialogoSalvar(QWidget *parent, const QString
     return dialog;
 }
 
-ExcelTableDialog *ExcelTableDialog::open(QWidget *anchor, StateContainer &container, std::shared_ptr<Workbook> excel,
-                                         QString fileName, Hooks hooks)
+ExcelTableDialog *ExcelTableDialog::open(QWidget *anchor, StateContainer &container,
+                                         std::shared_ptr<Workbook> excel, QString fileName,
+                                         Hooks hooks)
 {
     const QString first = excel && !excel->isEmpty() ? excel->sheetNames().first() : QString();
     const Sheet *sheet = excel ? excel->sheet(first) : nullptr;
@@ -114,7 +118,8 @@ ExcelTableDialog *ExcelTableDialog::open(QWidget *anchor, StateContainer &contai
         options.title = QStringLiteral("Erro");
         options.maxWidth = 360;
         auto *alert = OverlayDialog::open(anchor, options);
-        alert->body()->addWidget(ui::label(QStringLiteral("Nenhum dado encontrado na planilha."), 15));
+        alert->body()->addWidget(
+            ui::label(QStringLiteral("Nenhum dado encontrado na planilha."), 15));
         alert->addAction(QStringLiteral("Fechar"));
         return nullptr;
     }
@@ -124,15 +129,18 @@ ExcelTableDialog *ExcelTableDialog::open(QWidget *anchor, StateContainer &contai
     options.heightFraction = 0.9;
     options.scrollBody = false;
     auto *d = OverlayDialog::open(anchor, options);
-    auto *content = new ExcelTableDialog(container, std::move(excel), std::move(fileName), std::move(hooks));
+    auto *content =
+        new ExcelTableDialog(container, std::move(excel), std::move(fileName), std::move(hooks));
     d->body()->addWidget(content, 1);
     return content;
 }
 
-QCoro::Task<void> ExcelTableDialog::abrir(QWidget *anchor, StateContainer &container, std::shared_ptr<Workbook> excel,
-                                          QString fileName, Hooks hooks)
+QCoro::Task<void> ExcelTableDialog::abrir(QWidget *anchor, StateContainer &container,
+                                          std::shared_ptr<Workbook> excel, QString fileName,
+                                          Hooks hooks)
 {
-    ExcelTableDialog *content = open(anchor, container, std::move(excel), std::move(fileName), std::move(hooks));
+    ExcelTableDialog *content =
+        open(anchor, container, std::move(excel), std::move(fileName), std::move(hooks));
     QPointer<OverlayDialog> dialog;
     if (content) {
         // The content sits in the dialog's body host; the dialog is above it.
@@ -149,11 +157,12 @@ QCoro::Task<void> ExcelTableDialog::abrir(QWidget *anchor, StateContainer &conta
     }
 }
 
-ExcelTableDialog::ExcelTableDialog(StateContainer &container, std::shared_ptr<Workbook> excel, QString fileName,
-                                   Hooks hooks, QWidget *parent)
-    : QWidget(parent), _container(&container), _excel(std::move(excel)), _fileName(std::move(fileName)),
-      _hooks(std::move(hooks)),
-      _service(std::make_shared<ExcelOpService>(container.network(), container.constants().baseUrl()))
+ExcelTableDialog::ExcelTableDialog(StateContainer &container, std::shared_ptr<Workbook> excel,
+                                   QString fileName, Hooks hooks, QWidget *parent)
+    : QWidget(parent), _container(&container), _excel(std::move(excel)),
+      _fileName(std::move(fileName)), _hooks(std::move(hooks)),
+      _service(
+          std::make_shared<ExcelOpService>(container.network(), container.constants().baseUrl()))
 {
     setObjectName(QStringLiteral("ExcelTableDialog"));
     _requestScope = new QObject;
@@ -161,7 +170,8 @@ ExcelTableDialog::ExcelTableDialog(StateContainer &container, std::shared_ptr<Wo
         _hooks.escolherDestino = nativeSaveDialog;
     }
     if (!_hooks.mostrarImpressao) {
-        _hooks.mostrarImpressao = [](QWidget *parent, std::shared_ptr<const ExcelPrintLayout> layout, QString job) {
+        _hooks.mostrarImpressao = [](QWidget *parent,
+                                     std::shared_ptr<const ExcelPrintLayout> layout, QString job) {
             ExcelPrintPreview::open(parent, std::move(layout), std::move(job));
         };
     }
@@ -181,7 +191,8 @@ ExcelTableDialog::ExcelTableDialog(StateContainer &container, std::shared_ptr<Wo
         auto *chipsHost = new QWidget(this);
         auto *chips = new FlowLayout(chipsHost, 8, 8);
         chips->setContentsMargins(0, 0, 0, 0);
-        auto *label = ui::label(QStringLiteral("Selecione a planilha:"), 14, QFont::DemiBold, QColor(0x61, 0x61, 0x61));
+        auto *label = ui::label(QStringLiteral("Selecione a planilha:"), 14, QFont::DemiBold,
+                                QColor(0x61, 0x61, 0x61));
         label->setMinimumHeight(30);
         chips->addWidget(label);
         for (const QString &name : _excel->sheetNames()) {
@@ -199,24 +210,28 @@ ExcelTableDialog::ExcelTableDialog(StateContainer &container, std::shared_ptr<Wo
     left->addWidget(file);
     top->addLayout(left, 1);
 
-    _buscar = ui::filledButton(QStringLiteral("Buscar OPs"), kGreen, QStringLiteral("search"), this);
+    _buscar =
+        ui::filledButton(QStringLiteral("Buscar OPs"), kGreen, QStringLiteral("search"), this);
     connect(_buscar, &QPushButton::clicked, this, [this] { _processarExcelComAPI(); });
     _processando = ui::filledButton(QStringLiteral("Processando..."), kGreen, {}, this);
     _processando->setEnabled(false);
-    _processando->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgba(76,175,80,0.75); color: white; border: none; padding: 10px 20px 10px 40px; border-radius: 8px; }"));
+    _processando->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgba(76,175,80,0.75); color: white; border: "
+                       "none; padding: 10px 20px 10px 40px; border-radius: 8px; }"));
     auto *spinnerRow = new QHBoxLayout(_processando);
     spinnerRow->setContentsMargins(14, 0, 0, 0);
     spinnerRow->addWidget(new Spinner(16, Qt::white, _processando), 0, Qt::AlignVCenter);
     spinnerRow->addStretch(1);
-    _exportar = ui::filledButton(QStringLiteral("Exportar Excel"), kGreen, QStringLiteral("download"), this);
+    _exportar = ui::filledButton(QStringLiteral("Exportar Excel"), kGreen,
+                                 QStringLiteral("download"), this);
     connect(_exportar, &QPushButton::clicked, this, [this] { _exportarExcel(); });
     _imprimir = ui::filledButton(QStringLiteral("Imprimir"), kBlue, QStringLiteral("print"), this);
     connect(_imprimir, &QPushButton::clicked, this, [this] { _imprimirTabela(); });
     for (QPushButton *b : {_buscar, _processando, _exportar, _imprimir}) {
         top->addWidget(b, 0, Qt::AlignTop);
     }
-    auto *close = ui::iconButton(QStringLiteral("close"), QColor(0x61, 0x61, 0x61), QStringLiteral("Fechar"), 40, this);
+    auto *close = ui::iconButton(QStringLiteral("close"), QColor(0x61, 0x61, 0x61),
+                                 QStringLiteral("Fechar"), 40, this);
     close->setObjectName(QStringLiteral("ExcelDialogClose"));
     close->setIconSize(QSize(28, 28));
     connect(close, &QPushButton::clicked, this, &ExcelTableDialog::_close);
@@ -262,7 +277,8 @@ ExcelTableDialog::ExcelTableDialog(StateContainer &container, std::shared_ptr<Wo
         "QTableView { gridline-color: #E0E0E0; border: 1px solid #E0E0E0; background: white; "
         "  selection-background-color: #E3F2FD; selection-color: #2C3E50; color: #2C3E50; }"
         "QHeaderView::section { background: #E3F2FD; color: #2C3E50; border: none; "
-        "  border-right: 1px solid #E0E0E0; border-bottom: 1px solid #E0E0E0; padding: 4px 6px; font-weight: bold; }"));
+        "  border-right: 1px solid #E0E0E0; border-bottom: 1px solid #E0E0E0; padding: 4px 6px; "
+        "font-weight: bold; }"));
     _content->addWidget(_table);
 
     _emptyAlert = new QWidget(_content);
@@ -323,7 +339,8 @@ void ExcelTableDialog::_buildTable()
         _model->setSheetName(_selectedSheetName);
     }
     const Sheet *sheet = _excel->sheet(_selectedSheetName);
-    _content->setCurrentWidget(sheet && sheet->rowCount() > 0 ? static_cast<QWidget *>(_table) : _emptyAlert);
+    _content->setCurrentWidget(sheet && sheet->rowCount() > 0 ? static_cast<QWidget *>(_table)
+                                                              : _emptyAlert);
     _buildColumns();
 }
 
@@ -340,7 +357,8 @@ void ExcelTableDialog::_buildColumns()
     for (int c = 0; c < cols; ++c) {
         const auto it = widths.find(c);
         // Spreadsheet widths are in characters of the default font (about 7 pixels each).
-        const int px = it == widths.end() ? 110 : std::clamp(static_cast<int>(it->second * 7 + 10), 40, 600);
+        const int px =
+            it == widths.end() ? 110 : std::clamp(static_cast<int>(it->second * 7 + 10), 40, 600);
         if (header->sectionSize(c) != px) {
             header->resizeSection(c, px);
         }
@@ -357,9 +375,11 @@ void ExcelTableDialog::_refresh()
     _imprimir->setEnabled(!_busy);
     _progressRow->setVisible(_isProcessing);
     _progressBar->setValue(_progress, kGreen);
-    _progressText->setText(QStringLiteral("Processando: %1%").arg(static_cast<int>(std::lround(_progress * 100))));
+    _progressText->setText(
+        QStringLiteral("Processando: %1%").arg(static_cast<int>(std::lround(_progress * 100))));
     for (QPushButton *c : std::as_const(_chips)) {
-        if (auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(c->graphicsEffect()); c->isChecked() && !shadow) {
+        if (auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(c->graphicsEffect());
+            c->isChecked() && !shadow) {
             auto *s = new QGraphicsDropShadowEffect(c);
             s->setBlurRadius(6);
             s->setOffset(0, 1);
@@ -423,7 +443,8 @@ QCoro::Task<void> ExcelTableDialog::_processarExcelComAPI()
         planilha::Busca busca = [service, scope](ExcelOpBatchRequest request) {
             return service->buscarOpsEmLote(std::move(request), scope);
         };
-        QCoro::Task<void> processing = planilha::processar(workbook, sheetName, std::move(busca), std::move(ganchos));
+        QCoro::Task<void> processing =
+            planilha::processar(workbook, sheetName, std::move(busca), std::move(ganchos));
         co_await processing;
     } catch (const RequestCancelledError &) {
         if (!*alive) {
@@ -462,7 +483,8 @@ QCoro::Task<void> ExcelTableDialog::_exportarExcel()
             planilha::limparCelulasNulas(*sheet);
         }
         auto snapshot = std::make_shared<Workbook>(_excel->clone());
-        QFuture<QByteArray> encoding = QtConcurrent::run([snapshot] { return xlsx::write(*snapshot); });
+        QFuture<QByteArray> encoding =
+            QtConcurrent::run([snapshot] { return xlsx::write(*snapshot); });
         co_await encoding;
         const QByteArray bytes = encoding.result();
         if (!*alive) {
@@ -474,7 +496,8 @@ QCoro::Task<void> ExcelTableDialog::_exportarExcel()
             co_return;
         }
         if (path && !path->isEmpty()) {
-            QFuture<void> saving = QtConcurrent::run([bytes, target = *path] { xlsx::saveAtomically(bytes, target); });
+            QFuture<void> saving =
+                QtConcurrent::run([bytes, target = *path] { xlsx::saveAtomically(bytes, target); });
             co_await saving;
             saving.waitForFinished(); // rethrows a failure of the worker
             if (!*alive) {
@@ -506,8 +529,10 @@ QCoro::Task<void> ExcelTableDialog::_imprimirTabela()
     _refresh();
     try {
         auto snapshot = std::make_shared<Sheet>(*sheet);
-        QFuture<std::shared_ptr<const ExcelPrintLayout>> building = QtConcurrent::run(
-            [snapshot, name = _selectedSheetName] { return ExcelPrintLayout::build(*snapshot, name); });
+        QFuture<std::shared_ptr<const ExcelPrintLayout>> building =
+            QtConcurrent::run([snapshot, name = _selectedSheetName] {
+                return ExcelPrintLayout::build(*snapshot, name);
+            });
         co_await building;
         std::shared_ptr<const ExcelPrintLayout> layout = building.result();
         if (!*alive) {

@@ -2,10 +2,10 @@
 
 #include "core/planilha/workbook.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,25 +32,30 @@ public:
     // Ways out of the application, replaceable in tests.
     struct Hooks {
         // Asks where to save (the native save dialog); std::nullopt when cancelled.
-        std::function<QCoro::Task<std::optional<QString>>(QWidget *parent, QString suggestedName)> escolherDestino;
+        std::function<QCoro::Task<std::optional<QString>>(QWidget *parent, QString suggestedName)>
+            escolherDestino;
         // Shows a laid-out print (the preview with the platform print dialog).
-        std::function<void(QWidget *parent, std::shared_ptr<const ExcelPrintLayout> layout, QString jobName)> mostrarImpressao;
+        std::function<void(QWidget *parent, std::shared_ptr<const ExcelPrintLayout> layout,
+                           QString jobName)>
+            mostrarImpressao;
     };
 
     // Opens the dialog over the window of `anchor` (or, when the first sheet has no rows, the
     // small "Erro" alert) and waits until it is closed.
-    static QCoro::Task<void> abrir(QWidget *anchor, StateContainer &container, std::shared_ptr<Workbook> excel,
-                                   QString fileName, Hooks hooks = {});
+    static QCoro::Task<void> abrir(QWidget *anchor, StateContainer &container,
+                                   std::shared_ptr<Workbook> excel, QString fileName,
+                                   Hooks hooks = {});
     // Opens it without waiting (tests); null when the alert was shown instead.
-    static ExcelTableDialog *open(QWidget *anchor, StateContainer &container, std::shared_ptr<Workbook> excel,
-                                  QString fileName, Hooks hooks = {});
+    static ExcelTableDialog *open(QWidget *anchor, StateContainer &container,
+                                  std::shared_ptr<Workbook> excel, QString fileName,
+                                  Hooks hooks = {});
 
     // The save dialog of the export ("Salvar Excel processado", xlsx files, the suggested name),
     // not yet shown.
     static QFileDialog *criarDialogoSalvar(QWidget *parent, const QString &suggestedName);
 
-    ExcelTableDialog(StateContainer &container, std::shared_ptr<Workbook> excel, QString fileName, Hooks hooks,
-                     QWidget *parent = nullptr);
+    ExcelTableDialog(StateContainer &container, std::shared_ptr<Workbook> excel, QString fileName,
+                     Hooks hooks, QWidget *parent = nullptr);
     ~ExcelTableDialog() override;
 
     [[nodiscard]] const QString &selectedSheetName() const { return _selectedSheetName; }

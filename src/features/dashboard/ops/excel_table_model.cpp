@@ -14,9 +14,15 @@ void ExcelTableModel::setSheetName(const QString &name)
     endResetModel();
 }
 
-const Sheet *ExcelTableModel::sheet() const { return _workbook ? _workbook->sheet(_sheetName) : nullptr; }
+const Sheet *ExcelTableModel::sheet() const
+{
+    return _workbook ? _workbook->sheet(_sheetName) : nullptr;
+}
 
-Sheet *ExcelTableModel::mutableSheet() { return _workbook ? _workbook->sheet(_sheetName) : nullptr; }
+Sheet *ExcelTableModel::mutableSheet()
+{
+    return _workbook ? _workbook->sheet(_sheetName) : nullptr;
+}
 
 void ExcelTableModel::setLocked(bool locked)
 {
@@ -87,7 +93,8 @@ Qt::ItemFlags ExcelTableModel::flags(const QModelIndex &index) const
 bool ExcelTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     Sheet *s = mutableSheet();
-    if (!s || role != Qt::EditRole || !index.isValid() || _locked || index.column() != columnCount() - 1) {
+    if (!s || role != Qt::EditRole || !index.isValid() || _locked ||
+        index.column() != columnCount() - 1) {
         return false;
     }
     s->setCell(index.column(), index.row() + 1, Cell::text(value.toString()));

@@ -6,14 +6,14 @@
 #include "core/widgets/notices.h"
 #include "core/widgets/ui_kit.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 
 namespace {
 
@@ -36,8 +36,10 @@ QCoro::Task<std::optional<QString>> nativeOpenDialog(QWidget *parent)
 
 } // namespace
 
-ImportarExcel::ImportarExcel(StateContainer &container, QWidget *home, QPushButton *button, QObject *parent)
-    : QObject(parent), _container(&container), _home(home), _button(button), _escolherArquivo(nativeOpenDialog)
+ImportarExcel::ImportarExcel(StateContainer &container, QWidget *home, QPushButton *button,
+                             QObject *parent)
+    : QObject(parent), _container(&container), _home(home), _button(button),
+      _escolherArquivo(nativeOpenDialog)
 {
     _buttonText = button->text();
     // The busy sign: a small spinner at the button's left while a file is read.
@@ -138,12 +140,14 @@ QCoro::Task<void> ImportarExcel::_lerArquivoExcel(QString path, QString fileName
     }
     if (workbook->isEmpty()) {
         if (shown) {
-            Notices::warning(_home, QStringLiteral("Nenhuma planilha encontrada no arquivo."), 4000);
+            Notices::warning(_home, QStringLiteral("Nenhuma planilha encontrada no arquivo."),
+                             4000);
         }
         co_return;
     }
     if (!shown) {
         co_return;
     }
-    co_await ExcelTableDialog::abrir(_home, *_container, std::move(workbook), fileName, _dialogHooks);
+    co_await ExcelTableDialog::abrir(_home, *_container, std::move(workbook), fileName,
+                                     _dialogHooks);
 }

@@ -2,10 +2,10 @@
 
 #include "features/dashboard/ops/excel_table_dialog.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
 
@@ -23,7 +23,8 @@ public:
     // Asks for the file to read (the native open dialog); std::nullopt when cancelled.
     using EscolherArquivo = std::function<QCoro::Task<std::optional<QString>>(QWidget *parent)>;
 
-    ImportarExcel(StateContainer &container, QWidget *home, QPushButton *button, QObject *parent = nullptr);
+    ImportarExcel(StateContainer &container, QWidget *home, QPushButton *button,
+                  QObject *parent = nullptr);
 
     void setEscolherArquivo(EscolherArquivo fn) { _escolherArquivo = std::move(fn); }
     void setDialogHooks(ExcelTableDialog::Hooks hooks) { _dialogHooks = std::move(hooks); }

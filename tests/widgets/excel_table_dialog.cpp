@@ -12,6 +12,7 @@
 
 #include <QPdfDocument>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -278,12 +279,13 @@ private Q_SLOTS:
         QCOMPARE(pdf.load(dir.filePath("t.pdf")), QPdfDocument::Error::None);
         QCOMPARE(pdf.pageCount(), layout->pageCount());
         QVERIFY(qAbs(pdf.pagePointSize(0).width() - 595.28) < 1);
-        const QString page2 = pdf.getAllText(1).text();
+        // Narrow columns wrap their texts, even inside words: compare without the line breaks.
+        const QString page2 = pdf.getAllText(1).text().remove(QRegularExpression(QStringLiteral("\\s")));
         QVERIFY2(page2.startsWith("T0") && page2.contains("T19") && page2.contains("Qtd"),
                  qPrintable(page2.left(300)));
         QVERIFY(!page2.contains("pçs"));
-        QVERIFY(page2.contains("05/03/20")); // narrow columns wrap their text
-        QVERIFY(page2.contains("Maria") && !page2.contains("MARIA"));
+        QVERIFY(page2.contains("05/03/2025"));
+        QVERIFY(page2.contains("MariaDaSILVA"));
     }
 
     void printingHandsALayoutToThePreview()

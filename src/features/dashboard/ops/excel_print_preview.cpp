@@ -66,7 +66,9 @@ ExcelPrintPreview *ExcelPrintPreview::open(QWidget *anchor,
     OverlayDialog::Options options;
     options.title = QStringLiteral("Imprimir: ") + jobName;
     options.maxWidth = 0;
-    options.widthFraction = 0.6;
+    // A page is taller than wide: a third of a wide window shows it whole; small windows give
+    // it almost all their width.
+    options.widthFraction = anchor && anchor->window()->width() < 1100 ? 0.92 : 0.6;
     options.heightFraction = 0.92;
     options.scrollBody = false;
     auto *d = OverlayDialog::open(anchor, options);

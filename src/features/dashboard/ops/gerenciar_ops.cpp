@@ -7,6 +7,7 @@
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "data/services/auth_service.h"
+#include "features/dashboard/ops/importar_excel.h"
 #include "presentation/widgets/dialogs/auth_dialog.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -71,6 +72,9 @@ GerenciarOps::GerenciarOps(StateContainer &container, QWidget *parent)
     bar->raise();
 
     // The title buttons, left to right: "Importar Excel", "Apontamento", "Acesso ao Sistema".
+    QPushButton *importar = addTitleButton(QStringLiteral("Importar Excel"));
+    importar->setObjectName(QStringLiteral("BotaoImportarExcel"));
+    _importarExcel = new ImportarExcel(container, this, importar, this);
     QPushButton *apontamento = addTitleButton(QStringLiteral("Apontamento"));
     apontamento->setObjectName(QStringLiteral("BotaoApontamento"));
     connect(apontamento, &QPushButton::clicked, this, &GerenciarOps::_abrirApontamento);

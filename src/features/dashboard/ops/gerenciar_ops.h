@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+class ImportarExcel;
 class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
@@ -19,6 +20,8 @@ public:
     [[nodiscard]] QVBoxLayout *body() const { return _body; }
     // Adds a text button to the right of the title bar (in #2C3E50, medium weight).
     QPushButton *addTitleButton(const QString &text);
+    // The spreadsheet import behind "Importar Excel".
+    [[nodiscard]] ImportarExcel *importarExcel() const { return _importarExcel; }
 
 private:
     // Replaces the home by the logging flow (the home leaves the page stack).
@@ -31,4 +34,5 @@ private:
     QHBoxLayout *_titleButtons;
     QScrollArea *_scroll;
     QVBoxLayout *_body;
+    ImportarExcel *_importarExcel;
 };

@@ -42,7 +42,7 @@ private Q_SLOTS:
         QCOMPARE(c.pdfUrl(QStringLiteral("../etc/passwd")), QStringLiteral("http://h:1/api/pdfs/..%2Fetc%2Fpasswd"));
         // Names that no encoding keeps inside the folder give no address at all.
         QVERIFY(c.pdfUrl(QStringLiteral("..")).isEmpty());
-        QVERIFY(c.pdfUrl(QString()).isEmpty());
+        QVERIFY(c.pdfUrl(QStringLiteral(".")).isEmpty());
     }
 
     void argumentBeatsEnvironmentBeatsDefault()

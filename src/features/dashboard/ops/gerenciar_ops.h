@@ -3,14 +3,27 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include "core/state/data_source.h"
+
+class CardEntrance;
+class MonthlyProductionChart;
+class OpsFlowWidget;
+class ProgressBySectionCard;
 class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class StateContainer;
 
+// The card shown enlarged in a dialog, if any.
+enum class ExpandedCard { none, opsFlow, progressBySection };
+
 // The office home at "/dashboard": a pinned title bar with the logo and the buttons of the
-// office's jobs, above a scrolling body.
+// office's jobs, above a scrolling body with the three statistics cards: OP status, progress by
+// section and monthly production; one column below 1024 pixels of window width, two from 1024.
+// The OP status and progress cards can be enlarged into a dialog; meanwhile the enlarged card and
+// the monthly chart leave the page (they keep their widgets and data). The home keeps the
+// production per department loaded while it exists.
 class GerenciarOps : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +33,30 @@ public:
     // Adds a text button to the right of the title bar (in #2C3E50, medium weight).
     QPushButton *addTitleButton(const QString &text);
 
+    [[nodiscard]] ExpandedCard expandedCard() const { return _expandedCard; }
+    [[nodiscard]] bool isTwoColumns() const { return _twoColumns; }
+    [[nodiscard]] OpsFlowWidget *opsFlowCard() const { return _opsFlow; }
+    [[nodiscard]] ProgressBySectionCard *progressCard() const { return _progress; }
+    [[nodiscard]] MonthlyProductionChart *monthlyChart() const { return _monthly; }
+    // The entrance wrapper of each card (shown / hidden, animating).
+    [[nodiscard]] CardEntrance *opsFlowEntrance() const { return _opsFlowEntrance; }
+    [[nodiscard]] CardEntrance *progressEntrance() const { return _progressEntrance; }
+    [[nodiscard]] CardEntrance *monthlyEntrance() const { return _monthlyEntrance; }
+
+    // Whether each card is shown for an enlarged card: OP status, progress, monthly chart.
+    struct Visibility {
+        bool opsFlow;
+        bool progressBySection;
+        bool monthly;
+    };
+    [[nodiscard]] static Visibility visibilityFor(ExpandedCard expanded);
+
+    // Enlarges a card in a dialog until the dialog closes, however it closes.
+    QCoro::Task<> _expand(ExpandedCard card);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     // Replaces the home by the logging flow (the home leaves the page stack).
     void _abrirApontamento();
@@ -27,8 +64,24 @@ private:
     // over the home. A failed or cancelled login leaves the home as it was.
     QCoro::Task<> _abrirAcessoSistema();
 
+    void _layoutColumns();
+    void _applyVisibility(bool animate);
+
     StateContainer *_container;
     QHBoxLayout *_titleButtons;
     QScrollArea *_scroll;
     QVBoxLayout *_body;
+    ExpandedCard _expandedCard = ExpandedCard::none;
+    Watch _departamentosWatch;
+    OpsFlowWidget *_opsFlow;
+    ProgressBySectionCard *_progress;
+    MonthlyProductionChart *_monthly;
+    CardEntrance *_opsFlowEntrance;
+    CardEntrance *_progressEntrance;
+    CardEntrance *_monthlyEntrance;
+    QVBoxLayout *_left;
+    QVBoxLayout *_right;
+    QWidget *_rightHost;
+    bool _twoColumns = false;
+    bool _laidOut = false;
 };

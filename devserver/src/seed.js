@@ -438,6 +438,12 @@ export function buildSeed(base, now = new Date()) {
   produzir(op26030, { ini: d(-2), fim: d(0, -5), completas: 1, inspecoes: 0 });
   addInspecao(op26030, 20, nowMs - 3.4 * HOUR, 5, 'A');
 
+  // Finished and invoiced within the current month, so that the dashboard's sections show OPs in
+  // every status ("P", "F" and "FAT") from a fresh start.
+  const op26031 = novaOp({ codOp: 26031, codProduto: '10050', qtde: 300, emissao: recente(96), prevista: d(3), pedido: '50005', linha: 1, cliente: 'Têxtil Santa Clara Ltda' });
+  produzir(op26031, { ini: recente(40), fim: recente(8), inspecoes: 0 });
+  op26031.faturado = true;
+
   for (const op of st.ops) atualizarStatusOp(st, op);
 
   st.seq = {

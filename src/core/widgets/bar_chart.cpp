@@ -218,10 +218,22 @@ void BarChart::paintEvent(QPaintEvent *)
         }
     }
 
-    // Bottom labels (bold), 8 below the axis.
-    p.setFont(Theme::font(_bottomFont, QFont::Bold));
+    // Bottom labels (bold), 8 below the axis; smaller when the widest would run into its
+    // neighbours (many months on a narrow card).
     p.setPen(QColor(0x42, 0x42, 0x42));
     const double slot = _target.isEmpty() ? 0 : plot.width() / _target.size();
+    double labelPx = _bottomFont;
+    for (; labelPx > 6; labelPx -= 0.5) {
+        const QFontMetricsF fm(Theme::font(labelPx, QFont::Bold));
+        double widest = 0;
+        for (const Bar &b : _target) {
+            widest = std::max(widest, fm.horizontalAdvance(b.label));
+        }
+        if (widest <= slot - 2) {
+            break;
+        }
+    }
+    p.setFont(Theme::font(labelPx, QFont::Bold));
     for (qsizetype i = 0; i < _target.size(); ++i) {
         const double x = xCentre(i);
         p.drawText(

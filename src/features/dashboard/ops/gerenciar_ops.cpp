@@ -2,6 +2,7 @@
 
 #include "core/helper/errors.h"
 #include "core/helper/logging.h"
+#include "core/helper/statistics_rules.h"
 #include "core/providers/statistics_providers.h"
 #include "core/routes/router.h"
 #include "core/state/state_container.h"
@@ -96,8 +97,12 @@ GerenciarOps::GerenciarOps(StateContainer &container, QWidget *parent)
     for (CardEntrance *e : {_opsFlowEntrance, _progressEntrance, _monthlyEntrance}) {
         e->setShown(false, false);
     }
+    StatisticsProviders &stats = container.get<StatisticsProviders>();
     _departamentosWatch =
-        container.get<StatisticsProviders>().producaoPorDepartamentosProvider().watch(this, [] {});
+        stats.producaoPorDepartamentosProvider().watch(this, [this] { _checkFilled(); });
+    _fillWatches.push_back(stats.producaoStatsProvider().watch(this, [this] { _checkFilled(); }));
+    _fillWatches.push_back(
+        stats.monthlyProductionProvider().watch(this, [this] { _checkFilled(); }));
     _scroll->setWidget(content);
     layout->addWidget(_scroll, 1);
     bar->raise();
@@ -112,6 +117,62 @@ GerenciarOps::GerenciarOps(StateContainer &container, QWidget *parent)
 
     _layoutColumns();
     _applyVisibility(true); // every card enters
+}
+
+bool GerenciarOps::event(QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !_sinceFirstFrame.isValid()) {
+        _sinceFirstFrame.start();
+        QMetaObject::invokeMethod(this, &GerenciarOps::_checkFilled, Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
+}
+
+bool GerenciarOps::cardsFilled()
+{
+    StatisticsProviders &stats = _container->get<StatisticsProviders>();
+    const auto &deps = stats.producaoPorDepartamentosProvider().peek();
+    if (!stats.producaoStatsProvider().peek().hasData() ||
+        !stats.monthlyProductionProvider().peek().hasData() || !deps.hasData()) {
+        return false;
+    }
+    for (const stats::Section &s : stats::cardSections(deps.value())) {
+        if (!stats.hasOpsPorDepartamento(s.codigoDepartamento) ||
+            !stats.opsPorDepartamentoProvider(s.codigoDepartamento).peek().hasData()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void GerenciarOps::_checkFilled()
+{
+    if (_filledLogged || !_sinceFirstFrame.isValid()) {
+        return;
+    }
+    StatisticsProviders &stats = _container->get<StatisticsProviders>();
+    if (const auto *deps = stats.producaoPorDepartamentosProvider().peek().valueOrNull()) {
+        // Follow the sections' OP lists too (the card's tiles load them).
+        for (const stats::Section &s : stats::cardSections(*deps)) {
+            if (stats.hasOpsPorDepartamento(s.codigoDepartamento) &&
+                !_fillWatched.contains(s.codigoDepartamento)) {
+                _fillWatched.insert(s.codigoDepartamento);
+                _fillWatches.push_back(
+                    stats.opsPorDepartamentoProvider(s.codigoDepartamento).watch(this, [this] {
+                        _checkFilled();
+                    }));
+            }
+        }
+    }
+    if (!cardsFilled()) {
+        return;
+    }
+    _filledLogged = true;
+    OLOG(lcApp) << QStringLiteral("📊 [HOME] cards filled: %1 ms after the home's first frame")
+                       .arg(_sinceFirstFrame.elapsed());
+    // The measurement is done: the cards keep their own watches.
+    QMetaObject::invokeMethod(
+        this, [this] { _fillWatches.clear(); }, Qt::QueuedConnection);
 }
 
 GerenciarOps::Visibility GerenciarOps::visibilityFor(ExpandedCard expanded)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QSet>
 #include <QWidget>
+#include <vector>
 
 #include "core/state/data_source.h"
 
@@ -54,10 +57,17 @@ public:
     // Enlarges a card in a dialog until the dialog closes, however it closes.
     QCoro::Task<> _expand(ExpandedCard card);
 
+    // True once the three cards show data: the OP status figures, the monthly production, the
+    // sections and the OPs of every section of the progress card.
+    [[nodiscard]] bool cardsFilled();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    void _checkFilled();
+
     // Replaces the home by the logging flow (the home leaves the page stack).
     void _abrirApontamento();
     // Asks for a login with the permission "produto-BOM"; on success pushes the product page
@@ -84,4 +94,9 @@ private:
     QWidget *_rightHost;
     bool _twoColumns = false;
     bool _laidOut = false;
+    // Start-up measurement: from the home's first frame to the cards filled (logged once).
+    QElapsedTimer _sinceFirstFrame;
+    bool _filledLogged = false;
+    std::vector<Watch> _fillWatches;
+    QSet<int> _fillWatched;
 };

@@ -449,6 +449,11 @@ export function buildSeed(base, now = new Date()) {
   produzir(op26042, { ini: d(-1), fim: d(0, -4), completas: 0, parcial: 0.5, inspecoes: 0 });
   const op26044 = novaOp({ codOp: 26044, codProduto: '10030', qtde: 500, emissao: d(-2), prevista: d(20), pedido: '50005', linha: 2, cliente: 'Confecções Aurora Ltda' });
   op26044.dataEntrega = null;
+  // Finished and invoiced within the current month, so that the dashboard's sections show OPs in
+  // every status ("P", "F" and "FAT") from a fresh start.
+  const op26031 = novaOp({ codOp: 26031, codProduto: '10050', qtde: 300, emissao: recente(96), prevista: d(3), pedido: '50031', linha: 1, cliente: 'Têxtil Santa Clara Ltda' });
+  produzir(op26031, { ini: recente(40), fim: recente(8), inspecoes: 0 });
+  op26031.faturado = true;
 
   for (const op of st.ops) atualizarStatusOp(st, op);
 

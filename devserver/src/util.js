@@ -26,6 +26,19 @@ export function joinUtc(date, time) {
   return Number.isNaN(d.getTime()) ? null : d;
 }
 
+const ISO_DATE_TIME = /^(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2})(?::(\d{2})(?:\.\d{1,3})?)?)?(Z|[+-]\d{2}:?\d{2})?$/;
+
+/** An ISO 8601 date or date-time whose parts exist ("2025-02-30", "24:00", "2025" are not). */
+function isIsoDateTime(s) {
+  const m = ISO_DATE_TIME.exec(s);
+  if (!m) return false;
+  const [, y, mo, d, h = '0', mi = '0', se = '0'] = m;
+  const month = Number(mo);
+  if (month < 1 || month > 12) return false;
+  const days = new Date(Date.UTC(Number(y), month, 0)).getUTCDate();
+  return Number(d) >= 1 && Number(d) <= days && Number(h) <= 23 && Number(mi) <= 59 && Number(se) <= 59;
+}
+
 /**
  * Reads a date parameter of the dashboard. The client sends local date-times without a
  * zone ("2025-03-01T00:00:00.000"); the server keeps every time in UTC, so a text
@@ -34,6 +47,7 @@ export function joinUtc(date, time) {
 export function parseDateParam(text) {
   if (text === null || text === undefined || text === '') return null;
   let s = String(text).trim();
+  if (!isIsoDateTime(s)) return undefined;
   if (/^\d{4}-\d{2}-\d{2}$/.test(s)) s += 'T00:00:00';
   const hasZone = /(Z|[+-]\d{2}:?\d{2})$/.test(s);
   const d = new Date(hasZone ? s : `${s}Z`);

@@ -99,6 +99,25 @@ test('dashboard errors: bad dates 400, unknown OP or department 404', async (t) 
   assert.equal((await rest(srv.url, 'POST', '/api/dashboard/producao', {})).status, 405);
 });
 
+test('each statistics route refuses a malformed date with 400', async (t) => {
+  const routes = ['/api/dashboard/producao', '/api/dashboard/producao/departamentos', '/api/dashboard/producao/departamentos/20/ops'];
+  const bad = ['ontem', '1', '2025', '2025-02-30T00:00:00.000', '2025-13-01T00:00:00.000', '2025-03-01T24:00:00.000', 'Mar 1 2025', '2025-03-01T00:00:00.000x'];
+  for (const route of routes) {
+    for (const value of bad) {
+      for (const name of ['startDate', 'endDate']) {
+        await t.test(`${route} ${name}=${value}`, async () => {
+          const r = await rest(srv.url, 'GET', `${route}?${name}=${encodeURIComponent(value)}`);
+          assert.equal(r.status, 400);
+        });
+      }
+    }
+    await t.test(`${route} accepts the client's dates`, async () => {
+      assert.equal((await rest(srv.url, 'GET', `${route}?${MARCO}`)).status, 200);
+      assert.equal((await rest(srv.url, 'GET', `${route}?startDate=2024-02-29T00:00:00.000&endDate=2024-02-29T23:59:59.000`)).status, 200);
+    });
+  }
+});
+
 test('batch lookup answers one result per item, in order', async () => {
   const itens = [
     { pedido: '7000', linha: 3, material: '10040' }, // OP 1003 with its child OP 1005

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { buildSeed } from '../src/seed.js';
 import { makeDrawingPdf } from '../src/pdf.js';
 import { cicloDaOp, progressoDepartamentos, atualizarStatusOp, isAtivo } from '../src/domain.js';
-import { producaoStats, producaoPorDepartamentos } from '../src/rest/dashboard.js';
+import { producaoStats, producaoPorDepartamentos, opsPorDepartamento, producaoMensal } from '../src/rest/dashboard.js';
 import { base, NOW } from './helpers.js';
 
 /** Checks a PDF's cross-reference table: every offset points at its object. */
@@ -97,6 +97,24 @@ test('the dashboard has data for the current month, even on its first hour', () 
     const query = new URLSearchParams({ startDate: `${y}-${m}-01T00:00:00.000`, endDate: `${now.toISOString().slice(0, 10)}T23:59:59.000` });
     assert.ok(producaoStats(st, query).quantidadeTotalProduzida > 0, now.toISOString());
     assert.ok(producaoPorDepartamentos(st, query).length > 0);
+  }
+});
+
+test('a fresh start shows a lively current month: sections, OPs in every status, twelve months', () => {
+  // (On the first hours of a month only the loggings of those hours fall in it.)
+  for (const now of [NOW, new Date('2025-06-15T10:00:00Z'), new Date('2025-12-31T23:00:00Z')]) {
+    const { state: st } = buildSeed(base, now);
+    const y = now.getUTCFullYear();
+    const m = String(now.getUTCMonth() + 1).padStart(2, '0');
+    const query = new URLSearchParams({ startDate: `${y}-${m}-01T00:00:00.000`, endDate: `${now.toISOString().slice(0, 10)}T23:59:59.000` });
+    const deps = producaoPorDepartamentos(st, query);
+    const nomes = deps.map((d) => d.nomeDepartamento);
+    assert.ok(nomes.includes('Tingir') && nomes.includes('Enfestar'), `${now.toISOString()}: ${nomes}`);
+    const status = new Set(deps.flatMap((d) => opsPorDepartamento(st, query, String(d.codigoDepartamento)).map((o) => o.status)));
+    for (const s of ['P', 'F', 'FAT']) assert.ok(status.has(s), `${now.toISOString()}: no OP in ${s}`);
+    const stats = producaoStats(st, query);
+    assert.ok(stats.opsAbertas > 0 && stats.opsProduzidas > 0, now.toISOString());
+    assert.equal(producaoMensal(st, now).filter((mes) => mes.quantity > 0).length, 12, now.toISOString());
   }
 });
 

@@ -8,8 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// The real executable: it opens its window, shows the splash and then the home without a single
-// request to the backend; and it refuses to start when its local store cannot be opened.
+// The real executable: it opens its window, shows the splash without a single request to the
+// backend and then the home, which asks only for its statistics; and it refuses to start when its
+// local store cannot be opened.
 class AppStartupTest : public QObject {
     Q_OBJECT
 
@@ -22,7 +23,7 @@ class AppStartupTest : public QObject {
     }
 
 private Q_SLOTS:
-    void showsSplashThenHomeWithoutNetwork()
+    void showsSplashThenHomeAskingOnlyForStatistics()
     {
         FakeBackend server;
         QTemporaryDir data;
@@ -31,7 +32,8 @@ private Q_SLOTS:
         app.setProcessChannelMode(QProcess::MergedChannels);
         QElapsedTimer clock;
         clock.start();
-        app.start(QStringLiteral(ORVANTO_APP_BINARY), {"--base-url", server.baseUrl(), "--quit-after", "2600"});
+        app.start(QStringLiteral(ORVANTO_APP_BINARY),
+                  {"--base-url", server.baseUrl(), "--quit-after", "2600"});
         QVERIFY(app.waitForStarted());
         // Keep serving the event loop so the fake backend could answer (it must not be asked).
         QVERIFY(th::waitUntil([&] { return app.state() == QProcess::NotRunning; }, 15000));
@@ -44,7 +46,10 @@ private Q_SLOTS:
         const qsizetype home = out.indexOf(QStringLiteral("🧭 [ROUTER] go /dashboard"));
         QVERIFY2(splash >= 0 && home > splash, qPrintable(out));
         QVERIFY(QFile::exists(data.filePath(QStringLiteral("orvanto_boxes.sqlite"))));
-        QVERIFY2(server.requests().isEmpty(), "start-up must not call the backend");
+        // Start-up calls nothing; the home then asks only for its statistics.
+        for (const RecordedRequest &r : server.requests()) {
+            QVERIFY2(r.path.startsWith(QStringLiteral("/api/dashboard/")), qPrintable(r.path));
+        }
         QCOMPARE(server.webSocketConnectionsAccepted(), 0);
     }
 
@@ -61,7 +66,8 @@ private Q_SLOTS:
         QVERIFY(app.waitForFinished(15000));
         QVERIFY(app.exitCode() != 0);
         const QString err = QString::fromUtf8(app.readAllStandardError());
-        QVERIFY2(err.contains(QStringLiteral("não foi possível abrir o armazenamento local")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("não foi possível abrir o armazenamento local")),
+                 qPrintable(err));
         QVERIFY(!err.contains(QStringLiteral("first frame painted")));
     }
 };

@@ -31,12 +31,19 @@ private Q_SLOTS:
 
         env.clock().advance(1999);
         QCOMPARE(app.router().currentPath(), QStringLiteral("/"));
+        QTest::qWait(20);
+        QVERIFY(server.requests().isEmpty()); // the splash calls nothing
         env.clock().advance(1);
         QCOMPARE(app.router().currentPath(), QStringLiteral("/dashboard"));
         QVERIFY(qobject_cast<GerenciarOps *>(app.router().currentPage()));
-        QCOMPARE(app.router().stackPaths(), QStringList{QStringLiteral("/dashboard")}); // replaced, no way back
+        QCOMPARE(app.router().stackPaths(),
+                 QStringList{QStringLiteral("/dashboard")}); // replaced, no way back
+        // The home asks for its statistics, and for nothing else.
+        QVERIFY(server.waitForRequests(1));
         QTest::qWait(50);
-        QVERIFY(server.requests().isEmpty());
+        for (const RecordedRequest &r : server.requests()) {
+            QVERIFY2(r.path.startsWith(QStringLiteral("/api/dashboard/")), qPrintable(r.path));
+        }
         QCOMPARE(server.webSocketConnectionsAccepted(), 0);
     }
 
@@ -64,7 +71,8 @@ private Q_SLOTS:
     void unknownPathShowsTheDashboardPlaceholder()
     {
         TestEnv env(unreachableBaseUrl(), true);
-        MyApp app(env.container(), MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/nao/existe")});
+        MyApp app(env.container(),
+                  MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/nao/existe")});
         app.show();
         QVERIFY(qobject_cast<DashboardPage *>(app.router().currentPage()));
         QVERIFY(th::hasText(&app, QStringLiteral("Orvanto Dashboard")));
@@ -75,7 +83,8 @@ private Q_SLOTS:
     void homeTitleBarIsPinnedWithTheLogo()
     {
         TestEnv env(unreachableBaseUrl(), true);
-        MyApp app(env.container(), MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")});
+        MyApp app(env.container(),
+                  MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")});
         app.resize(800, 600);
         app.show();
         auto *bar = app.findChild<QWidget *>(QStringLiteral("GerenciarOpsBar"));

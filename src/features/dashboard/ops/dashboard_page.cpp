@@ -24,7 +24,8 @@ DashboardPage::DashboardPage(QWidget *parent) : QWidget(parent)
     bar->setFixedHeight(56);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 0, 16, 0);
-    barRow->addWidget(ui::label(QStringLiteral("Orvanto Dashboard"), 20, QFont::DemiBold, Qt::white, bar));
+    barRow->addWidget(
+        ui::label(QStringLiteral("Orvanto Dashboard"), 20, QFont::DemiBold, Qt::white, bar));
     layout->addWidget(bar);
 
     layout->addStretch(1);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,6 +56,7 @@ AuthDialog *AuthDialog::open(QWidget *anchor, AuthService &service, QString requ
     auto *host = OverlayDialog::open(anchor, {.title = {},
                                               .maxWidth = kPanelWidth - 2 * kPanelPadding,
                                               .minWidth = kPanelWidth - 2 * kPanelPadding,
+                                              .scrollBody = false,
                                               .padding = kPanelPadding,
                                               .bottomPadding = kPanelPadding});
     host->setObjectName(QStringLiteral("AuthDialogHost"));
@@ -175,6 +177,10 @@ AuthDialog::AuthDialog(AuthService &service, QString requiredPermission, Overlay
     });
     _entrar = ui::filledButton(QStringLiteral("Entrar"), Colors::primary, {}, this);
     _entrar->setObjectName(QStringLiteral("BotaoEntrar"));
+    // Busy, it keeps its colour behind the white spinner.
+    _entrar->setStyleSheet(_entrar->styleSheet() +
+                           QStringLiteral("QPushButton:disabled { background: %1; }")
+                               .arg(Theme::cssAlpha(Colors::primary, 0.8)));
     _entrar->setMinimumHeight(44);
     auto *entrarLayout = new QHBoxLayout(_entrar);
     entrarLayout->setContentsMargins(0, 0, 0, 0);
@@ -241,9 +247,12 @@ void AuthDialog::_setError(std::optional<QString> message)
     _errorMessage = std::move(message);
     _errorText->setText(_errorMessage.value_or(QString()));
     _errorBox->setVisible(_errorMessage.has_value());
-    if (_host) {
-        _host->relayout();
-    }
+    // The panel takes the new height once the layout has taken the box in.
+    QTimer::singleShot(0, this, [this] {
+        if (_host) {
+            _host->relayout();
+        }
+    });
 }
 
 QCoro::Task<> AuthDialog::_handleAuthentication()

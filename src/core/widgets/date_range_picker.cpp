@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,8 +31,8 @@ QLocale ptBR()
 
 // --- CalendarMonthView ------------------------------------------------------------------------
 
-CalendarMonthView::CalendarMonthView(QDate first, QDate last, QWidget *parent)
-    : QWidget(parent), _first(first), _last(last)
+CalendarMonthView::CalendarMonthView(QDate first, QDate last, QDate today, QWidget *parent)
+    : QWidget(parent), _first(first), _last(last), _today(today)
 {
     setObjectName(QStringLiteral("CalendarMonthView"));
     setFocusPolicy(Qt::StrongFocus);
@@ -47,8 +48,7 @@ CalendarMonthView::CalendarMonthView(QDate first, QDate last, QWidget *parent)
     _title->setAlignment(Qt::AlignCenter);
     connect(_prev, &QPushButton::clicked, this, [this] { moveFocus(_focused.addMonths(-1)); });
     connect(_next, &QPushButton::clicked, this, [this] { moveFocus(_focused.addMonths(1)); });
-    const QDate today = QDate::currentDate();
-    _focused = std::clamp(today, _first, _last);
+    _focused = std::clamp(_today.isValid() ? _today : _first, _first, _last);
     setMonth(_focused.year(), _focused.month());
 }
 
@@ -218,7 +218,7 @@ void CalendarMonthView::paintEvent(QPaintEvent *)
         p.drawText(QRect(g.left() + i * kCell, kHeader, kCell, kWeekdays), Qt::AlignCenter,
                    QString::fromLatin1(initials[i]));
     }
-    const QDate today = QDate::currentDate();
+    const QDate today = _today;
     for (int d = 1; d <= _month.daysInMonth(); ++d) {
         const QDate day(_month.year(), _month.month(), d);
         const QRect cell = dayRect(day);
@@ -261,21 +261,23 @@ void CalendarMonthView::paintEvent(QPaintEvent *)
 
 // --- DateRangePicker --------------------------------------------------------------------------
 
-QCoro::Task<std::optional<DayRange>>
-DateRangePicker::pick(QWidget *anchor, std::optional<DayRange> initial, QDate first, QDate last)
+QCoro::Task<std::optional<DayRange>> DateRangePicker::pick(QWidget *anchor,
+                                                           std::optional<DayRange> initial,
+                                                           QDate first, QDate last, QDate today)
 {
-    DateRangePicker *picker = open(anchor, initial, first, last);
-    co_return co_await picker->host()->resultAs<DayRange>();
+    QPointer<OverlayDialog> host = open(anchor, initial, first, last, today)->host();
+    std::optional<DayRange> picked = co_await host->resultAs<DayRange>();
+    co_return picked;
 }
 
 DateRangePicker *DateRangePicker::open(QWidget *anchor, std::optional<DayRange> initial,
-                                       QDate first, QDate last)
+                                       QDate first, QDate last, QDate today)
 {
     auto *host = OverlayDialog::open(anchor, {.title = QStringLiteral("Selecionar período"),
                                               .maxWidth = 7 * kCell + 16,
                                               .minWidth = 7 * kCell + 16});
     host->setObjectName(QStringLiteral("DateRangePickerHost"));
-    auto *picker = new DateRangePicker(initial, first, last, host);
+    auto *picker = new DateRangePicker(initial, first, last, today, host);
     host->body()->addWidget(picker);
     host->addAction(QStringLiteral("Cancelar"));
     picker->_ok = host->addCustomAction(
@@ -285,7 +287,7 @@ DateRangePicker *DateRangePicker::open(QWidget *anchor, std::optional<DayRange> 
 }
 
 DateRangePicker::DateRangePicker(std::optional<DayRange> initial, QDate first, QDate last,
-                                 OverlayDialog *host)
+                                 QDate today, OverlayDialog *host)
     : _host(host), _ok(nullptr)
 {
     setObjectName(QStringLiteral("DateRangePicker"));
@@ -297,7 +299,7 @@ DateRangePicker::DateRangePicker(std::optional<DayRange> initial, QDate first, Q
     layout->addWidget(_summary);
     layout->addWidget(ui::label(QStringLiteral("Clique no primeiro e no último dia do período."),
                                 12, QFont::Normal, Colors::textMuted, this));
-    _calendar = new CalendarMonthView(first, last, this);
+    _calendar = new CalendarMonthView(first, last, today, this);
     layout->addWidget(_calendar, 0, Qt::AlignHCenter);
     if (initial) {
         _start = std::clamp(initial->first, first, last);

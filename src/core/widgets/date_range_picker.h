@@ -20,7 +20,8 @@ class QPushButton;
 class CalendarMonthView : public QWidget {
     Q_OBJECT
 public:
-    CalendarMonthView(QDate first, QDate last, QWidget *parent = nullptr);
+    // `today` is marked with a ring (the caller reads it from its clock).
+    CalendarMonthView(QDate first, QDate last, QDate today, QWidget *parent = nullptr);
 
     void setMonth(int year, int month);
     [[nodiscard]] QDate shownMonth() const { return _month; }
@@ -52,6 +53,7 @@ private:
     QDate _last;
     QDate _month; // the first day of the shown month
     QDate _focused;
+    QDate _today;
     std::optional<QDate> _start;
     std::optional<QDate> _end;
     QPushButton *_prev;
@@ -76,10 +78,10 @@ public:
     // Opens the picker over the window of `anchor` and waits: the chosen range, or std::nullopt
     // when cancelled.
     static QCoro::Task<std::optional<DayRange>>
-    pick(QWidget *anchor, std::optional<DayRange> initial, QDate first, QDate last);
+    pick(QWidget *anchor, std::optional<DayRange> initial, QDate first, QDate last, QDate today);
     // Opens the picker and answers it at once (tests drive it); await its host's result.
     static DateRangePicker *open(QWidget *anchor, std::optional<DayRange> initial, QDate first,
-                                 QDate last);
+                                 QDate last, QDate today);
 
     [[nodiscard]] class OverlayDialog *host() const { return _host; }
     [[nodiscard]] CalendarMonthView *calendar() const { return _calendar; }
@@ -90,7 +92,7 @@ public:
     void confirm();
 
 private:
-    DateRangePicker(std::optional<DayRange> initial, QDate first, QDate last,
+    DateRangePicker(std::optional<DayRange> initial, QDate first, QDate last, QDate today,
                     class OverlayDialog *host);
     void refresh();
 

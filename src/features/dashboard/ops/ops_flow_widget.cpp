@@ -316,7 +316,7 @@ QCoro::Task<> OpsFlowWidget::_escolherPeriodo()
     }
     const QDate today = container->clock().now().date();
     const std::optional<DayRange> picked = co_await DateRangePicker::pick(
-        this, initial, stats::pickerFirstDate(), stats::pickerLastDate(today));
+        this, initial, stats::pickerFirstDate(), stats::pickerLastDate(today), today);
     if (!alive || !picked) {
         co_return;
     }

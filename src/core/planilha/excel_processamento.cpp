@@ -156,6 +156,16 @@ Escrita escreverResultados(Sheet &sheet, const Preparacao &prep, const ExcelOpBa
     }
     const int n = prep.colunasInseridas;
     Escrita escrita;
+    // Statuses and dates repeat over thousands of rows: every cell shares one copy of each text
+    // (the answer's own copies were made by the decoder and go away with it).
+    QHash<QString, QString> shared;
+    auto texto = [&shared](const QString &t) {
+        auto it = shared.constFind(t);
+        if (it == shared.constEnd()) {
+            it = shared.insert(t, QString(t.constData(), t.size())); // a copy of our own
+        }
+        return *it;
+    };
     std::vector<Row> &rows = sheet.mutableRows();
     // The rows are rebuilt in one pass: each result's row is followed by its extra sub-OP rows,
     // so inserting rows costs one move of every row, not one per inserted row.
@@ -205,14 +215,14 @@ Escrita escreverResultados(Sheet &sheet, const Preparacao &prep, const ExcelOpBa
         Row &row = out.back();
         if (principal) {
             setWhole(row, 0, principal->codOp);
-            setText(row, 1, principal->status.value_or(kNA));
+            setText(row, 1, texto(principal->status.value_or(kNA)));
         } else {
             setText(row, 0, kNaoEncontrado);
             setText(row, 1, kNA);
         }
         if (!subOps.empty()) {
             setWhole(row, 2, subOps.front().codOp);
-            setText(row, 3, subOps.front().status.value_or(kNA));
+            setText(row, 3, texto(subOps.front().status.value_or(kNA)));
         } else if (res.temSubproduto) {
             setText(row, 2, kNaoEncontrado);
             setText(row, 3, kNA);
@@ -221,7 +231,7 @@ Escrita escreverResultados(Sheet &sheet, const Preparacao &prep, const ExcelOpBa
             setText(row, 3, QStringLiteral("-"));
         }
         if (prep.dataEntrega) {
-            setText(row, 4, formatarData(res.dataEntrega));
+            setText(row, 4, texto(formatarData(res.dataEntrega)));
         }
         for (std::size_t s = 1; s < subOps.size(); ++s) {
             if (extraFree == 0) {
@@ -243,7 +253,7 @@ Escrita escreverResultados(Sheet &sheet, const Preparacao &prep, const ExcelOpBa
             setText(extra, 0, QString());
             setText(extra, 1, QString());
             setWhole(extra, 2, subOps[s].codOp);
-            setText(extra, 3, subOps[s].status.value_or(kNA));
+            setText(extra, 3, texto(subOps[s].status.value_or(kNA)));
             if (prep.dataEntrega) {
                 setText(extra, 4, QString());
             }

@@ -3,6 +3,7 @@
 #include "core/helper/number_text.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 // Serial day 0 of the 1900 date system, for serials from 61 on (after the system's fictitious
@@ -188,7 +189,12 @@ void Sheet::insertColumnsAtStart(int n)
     }
     for (Row &r : _rows) {
         if (!r.empty()) { // an empty row stays empty: its missing cells are empty ones
-            r.insert(r.begin(), static_cast<std::size_t>(n), Cell());
+            // A new row of exactly the needed size (inserting in place would double capacity).
+            Row moved;
+            moved.reserve(r.size() + static_cast<std::size_t>(n));
+            moved.resize(static_cast<std::size_t>(n));
+            std::move(r.begin(), r.end(), std::back_inserter(moved));
+            r = std::move(moved);
         }
     }
     _width = -1;

@@ -697,7 +697,7 @@ private:
             return it->second;
         }
         QString text = QString::fromUtf8(_value.data(), static_cast<qsizetype>(_value.size()));
-        if (_interned.size() < 200000) {
+        if (_interned.size() < 4096) { // a column of distinct codes would only fill it
             _interned.emplace(_value, text);
         }
         return text;

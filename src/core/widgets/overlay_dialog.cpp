@@ -191,7 +191,11 @@ void OverlayDialog::Waiters::resumeAll()
 QCoro::Task<QVariant> OverlayDialog::result()
 {
     // The awaiter holds the shared state, so the frame never reads the dialog after it resumes.
-    co_return co_await ResultAwaiter{_waiters};
+    // It is a named local: g++ 12 destroys a braced temporary awaited in a co_return twice,
+    // which released the shared state while the dialog still used it.
+    ResultAwaiter awaiter{_waiters};
+    QVariant result = co_await awaiter;
+    co_return result;
 }
 
 QList<OverlayDialog *> OverlayDialog::openDialogs(QWidget *anchor)

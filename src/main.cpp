@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -48,9 +50,24 @@ int main(int argc, char *argv[])
 
     // The local box store and its box "timers" must be open before anything is shown.
     std::unique_ptr<BoxStore> boxStore;
+    const QString dataDir = BoxStore::defaultDataDir();
     try {
-        boxStore = BoxStore::open(BoxStore::defaultDataDir());
+        boxStore = BoxStore::open(dataDir);
         boxStore->openBox(QStringLiteral("timers"));
+    } catch (const BoxStoreInUseError &) {
+        // A second client on the same folder would overwrite the first one's timers: say so and
+        // leave the folder as it is.
+        const QString message =
+            QStringLiteral("O Orvanto já está aberto nesta pasta de dados (%1). Use a janela que "
+                           "já está aberta ou feche-a antes de abrir o Orvanto de novo.")
+                .arg(QDir::toNativeSeparators(dataDir));
+        std::fputs((QStringLiteral("Orvanto: ") + message + QLatin1Char('\n')).toUtf8().constData(),
+                   stderr);
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+            QMessageBox::warning(nullptr, QStringLiteral("Orvanto"), message);
+        }
+        return 3;
     } catch (const std::exception &e) {
         const QByteArray message = (QStringLiteral("Orvanto: não foi possível abrir o armazenamento local (box \"timers\"): ") +
                                     errorText(e) + QLatin1Char('\n'))

@@ -1,6 +1,7 @@
 #include "core/services/graphql_service.h"
-#include "support/fake_backend.h"
 #include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/test_env.h"
 #include "support/widget_helpers.h"
 
 #include <QNetworkAccessManager>
@@ -173,6 +174,35 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(at == expectedStarts.size(), qPrintable(lines.join('\n')));
+    }
+
+    // The state container goes while a request is on its way: the request ends at once as a
+    // failure, so whoever awaits it resumes and unwinds instead of waiting for ever.
+    void containerTeardownEndsPendingRequests()
+    {
+        FakeBackend server;
+        ScriptedResponse lenta = ScriptedResponse::graphqlData(QStringLiteral("x"), 1);
+        lenta.delayMs = 10'000;
+        server.onGraphQL(QStringLiteral("x"), lenta);
+        auto env = std::make_unique<TestEnv>(server.baseUrl());
+        GraphQLService &svc = env->container().graphQL();
+        bool terminou = false;
+        QString erro;
+        auto pedir = [&]() -> QCoro::Task<> {
+            try {
+                co_await svc.query(QStringLiteral("query { x }"));
+            } catch (const std::exception &e) {
+                erro = errorText(e);
+            }
+            terminou = true;
+        };
+        pedir();
+        QVERIFY(server.waitForRequests(1));
+        QVERIFY(!terminou);
+        env.reset();
+        QVERIFY(terminou);
+        QVERIFY2(erro.startsWith(QStringLiteral("GraphQLException: Network Error: ")),
+                 qPrintable(erro));
     }
 };
 

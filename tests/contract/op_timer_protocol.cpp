@@ -5,6 +5,7 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonDocument>
+#include <QTcpServer>
 #include <QTest>
 
 // The OP timer against a scripted WebSocket server: the messages it sends, how it takes the
@@ -371,6 +372,62 @@ private Q_SLOTS:
         f.update(session(42, 60, false));
         QVERIFY(!timer.state().isRunning());
         QCOMPARE(timer.state().elapsed(), 60s);
+    }
+
+    // Created while the server is down, the timer's SYNCs are lost. When the connection comes
+    // back it asks again (once per reconnection), learns its session, and its reports reach the
+    // server from then on.
+    void asksAgainWhenTheConnectionReturns()
+    {
+        FakeBackend server;
+        const quint16 port = server.port();
+        QTcpServer *tcp = server.servers().value(0);
+        QVERIFY(tcp);
+        tcp->close(); // the server is down
+        TestEnv env{server.baseUrl(), true};
+        th::LogCapture log;
+        auto &timer = env.container().get<OpTimerProviders>().opTimerProvider(kKey);
+        QVERIFY(th::waitUntil([&] { return log.contains("❌ [WS] Erro: "); }));
+        env.clock().advance(2000); // the second SYNC has nowhere to go either
+        timer.start();
+        QCOMPARE(server.webSocketConnectionsAccepted(), 0);
+
+        QVERIFY(tcp->listen(QHostAddress::LocalHost, port)); // back up
+        env.clock().advance(3000); // 5 s after the loss: the client reconnects
+        QVERIFY(th::waitUntil([&] { return !server.webSocketFrames().isEmpty(); }));
+        QVERIFY(th::waitUntil([&] { return server.webSocketFrames().size() >= 1; }));
+        QTest::qWait(50);
+        const auto syncs = [&server] {
+            int n = 0;
+            for (const QJsonObject &m : server.webSocketMessages()) {
+                n += m.value("type").toString() == QLatin1String("SYNC") ? 1 : 0;
+            }
+            return n;
+        };
+        QCOMPARE(syncs(), 1);
+        QVERIFY(log.contains("🔄 [OP_TIMER] Conexão restabelecida - pedindo o estado ao servidor"));
+
+        // The server answers the SYNC: from now on the timer reports to that session.
+        server.sendToWebSockets(QJsonObject{{"type", "UPDATE"}, {"payload", session(42, 5, true)}});
+        QVERIFY(th::waitUntil([&] { return timer.state().id() == std::optional<int>(42); }));
+        env.clock().advance(5000);
+        QVERIFY(th::waitUntil([&] {
+            for (const QJsonObject &m : server.webSocketMessages()) {
+                if (m.value("type").toString() == QLatin1String("UPDATE_TIME")) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+
+        // Lost and back once more: one more SYNC.
+        log.clear();
+        server.closeWebSockets();
+        QVERIFY(th::waitUntil([&] { return log.contains("🔌 [WS] Conexão fechada."); }));
+        env.clock().advance(5000);
+        QVERIFY(th::waitUntil([&] { return syncs() == 2; }));
+        QTest::qWait(50);
+        QCOMPARE(syncs(), 2);
     }
 };
 

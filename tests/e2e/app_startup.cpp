@@ -1,6 +1,8 @@
 #include "support/fake_backend.h"
 #include "support/widget_helpers.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -69,6 +71,61 @@ private Q_SLOTS:
         QVERIFY2(err.contains(QStringLiteral("não foi possível abrir o armazenamento local")),
                  qPrintable(err));
         QVERIFY(!err.contains(QStringLiteral("first frame painted")));
+    }
+
+    // One client per data folder: a second start on the folder of a running client says so in
+    // Portuguese and ends with an error before it touches the local store. Once the first one is
+    // gone (even killed, its lock file left behind) the folder opens again.
+    void secondClientOnTheSameFolderIsRefused()
+    {
+        QTemporaryDir data;
+        QProcess first;
+        first.setProcessEnvironment(env(data.path()));
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(QStringLiteral(ORVANTO_APP_BINARY),
+                    {"--base-url", unreachableBaseUrl(), "--quit-after", "60000"});
+        QVERIFY(first.waitForStarted());
+        QByteArray firstOut;
+        QVERIFY(th::waitUntil(
+            [&] {
+                firstOut += first.readAll();
+                return firstOut.contains("first frame painted");
+            },
+            15000));
+        const auto folder = [&data] {
+            QStringList out;
+            const auto files = QDir(data.path()).entryInfoList(QDir::Files, QDir::Name);
+            for (const QFileInfo &f : files) {
+                QFile file(f.filePath());
+                file.open(QIODevice::ReadOnly);
+                out << f.fileName() + QLatin1Char(' ') +
+                           QString::fromLatin1(
+                               QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
+                                   .toHex());
+            }
+            return out;
+        };
+        const QStringList before = folder();
+        QVERIFY2(before.size() >= 2, qPrintable(before.join('\n'))); // the store and its lock
+
+        QProcess second;
+        second.setProcessEnvironment(env(data.path()));
+        second.start(QStringLiteral(ORVANTO_APP_BINARY), {"--quit-after", "100"});
+        QVERIFY(second.waitForFinished(15000));
+        QVERIFY(second.exitCode() != 0);
+        const QString err = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("O Orvanto já está aberto nesta pasta de dados")),
+                 qPrintable(err));
+        QVERIFY(!err.contains(QStringLiteral("first frame painted")));
+        QCOMPARE(folder(), before);
+
+        first.kill();
+        QVERIFY(first.waitForFinished(15000));
+        QProcess third;
+        third.setProcessEnvironment(env(data.path()));
+        third.start(QStringLiteral(ORVANTO_APP_BINARY), {"--quit-after", "100"});
+        QVERIFY(third.waitForFinished(15000));
+        QCOMPARE(third.exitCode(), 0);
     }
 };
 

@@ -13,6 +13,8 @@ class DataSourceTest : public QObject {
     // A backend stand-in: each load waits on the fake clock and answers the next value (or fails).
     struct Backend {
         FakeClock clock;
+        // Loads still waiting end with the test (a load left waiting would never be freed).
+        ~Backend() { clock.advance(60'000); }
         int calls = 0;
         int value = 0;
         bool fail = false;
@@ -203,6 +205,29 @@ private Q_SLOTS:
             QCOMPARE(family.size(), std::size_t(1));
         }
         QCOMPARE(family.size(), std::size_t(0));
+    }
+
+    // A coroutine waiting for a load resumes when the source goes away (the container is torn
+    // down): it gets a failure instead of waiting for ever.
+    void waiterResumesWhenTheSourceGoes()
+    {
+        Backend b;
+        auto src = std::make_unique<DataSource<int>>([&b] { return b.load(); });
+        bool terminou = false;
+        QString erro;
+        auto esperar = [&]() -> QCoro::Task<> {
+            try {
+                co_await src->future();
+            } catch (const std::exception &e) {
+                erro = errorText(e);
+            }
+            terminou = true;
+        };
+        esperar();
+        QVERIFY(!terminou);
+        src.reset();
+        QVERIFY(terminou);
+        QCOMPARE(erro, QStringLiteral("Exception: fonte de dados encerrada"));
     }
 };
 

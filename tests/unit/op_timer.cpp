@@ -5,6 +5,8 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 // The OP timer on its own (no server: the WebSocket points where nothing listens, so every
@@ -386,6 +388,61 @@ private Q_SLOTS:
         QCOMPARE(countSent(log, "START"), pausedByHand ? 0 : 1);
         // Counting goes on from where it stopped: ticks 08:00:03 .. 08:01:00.
         QCOMPARE(timer.state().elapsed(), pausedByHand ? frozen : frozen + 58s);
+    }
+
+    // At the morning change the operator may press "Continuar" before the first check after
+    // 08:00 has run: the check inside start finds the hours begun; the timer starts and says so
+    // once (two STARTs while the server has not named the session could open two sessions).
+    void startAtTheMorningChangeAnnouncesOnce()
+    {
+        Fixture f;
+        auto &clock = f.env.clock();
+        clock.setNow(at(kMonday, 17, 48));
+        auto &timer = f.timer();
+        f.settle();
+        timer.start();
+        clock.advance(clock.now().msecsTo(at(kMonday, 17, 50))); // stopped for the hours
+        QCOMPARE(reasonText(timer.state()), QStringLiteral("Fora do horário de trabalho"));
+
+        clock.setNow(QDateTime(kMonday.addDays(1), QTime(8, 0, 0))); // before the next check
+        th::LogCapture log;
+        timer.start();
+        QVERIFY(timer.state().isRunning());
+        QVERIFY(timer.isTicking());
+        QCOMPARE(countSent(log, "START") + countSent(log, "RESUME"), 1);
+        QCOMPARE(log.count("▶️ [OP_TIMER] Iniciando timer"), 1);
+        clock.advance(60'000); // the periodic check finds nothing more to do
+        QCOMPARE(countSent(log, "START") + countSent(log, "RESUME"), 1);
+    }
+
+    // A write the box refuses: the timer counts on in memory and the failure is an error line
+    // naming the key.
+    void failedWriteIsLoggedWithItsKey()
+    {
+        Fixture f;
+        auto &timer = f.timer();
+        f.settle();
+        {
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("saboteur"));
+            other.setDatabaseName(f.env.boxStore().filePath());
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON box_timers "
+                                          "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("saboteur"));
+        th::LogCapture log;
+        timer.start();
+        QVERIFY(timer.state().isRunning());
+        QVERIFY2(
+            log.contains(
+                "❌ [OP_TIMER] Erro ao salvar timer local timer_1234_7: Exception: falha ao gravar "
+                "timer_1234_7 na box timers: disco cheio"),
+            qPrintable(log.lines().join('\n')));
+        f.env.clock().advance(2000);
+        QCOMPARE(timer.state().elapsed(), 2s);
     }
 
     // --- the family -------------------------------------------------------------------------

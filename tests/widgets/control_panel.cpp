@@ -6,6 +6,7 @@
 #include "features/dashboard/apontamentos/widgets/motivo_parada_dialog.h"
 #include "features/dashboard/apontamentos/widgets/refugo_dialog.h"
 #include "features/dashboard/apontamentos/widgets/selection_card.h"
+#include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
@@ -138,6 +139,20 @@ private Q_SLOTS:
         QVERIFY(p.registrados.isEmpty());
     }
 
+    // The badge reader types its code and Enter: scanned into the quantity field it must not
+    // register the badge number as pieces. Only "Confirmar" registers.
+    void enterInTheFieldRegistersNothing()
+    {
+        Panel p({});
+        th::typeText(p.edit(), "CR10001");
+        th::pressKey(p.edit(), Qt::Key_Return);
+        th::pressKey(p.edit(), Qt::Key_Enter);
+        QVERIFY(p.registrados.isEmpty());
+        QCOMPARE(p.edit()->text(), QString("10001")); // left for the operator to see and clear
+        th::click(p.panel->confirmarButton());
+        QCOMPARE(p.registrados, QList<int>{10001});
+    }
+
     void quantityFieldKeepsOnlyDigits()
     {
         Panel p({});
@@ -216,7 +231,8 @@ private Q_SLOTS:
         QFETCH(QString, comentario);
         QFETCH(QVariant, esperado);
         DialogHost h;
-        RefugoDialog *d = RefugoDialog::open(&h.window, h.container());
+        auto resposta = RefugoDialog::pedir(&h.window, h.container());
+        auto *d = h.window.findChild<RefugoDialog *>();
         QVERIFY(th::waitUntil([&] { return th::hasText(d, "Rebarba"); }));
         th::click(th::findByText(d, "Bolha"));
         th::click(th::findByText(d, "Rebarba")); // a second choice replaces the first
@@ -226,13 +242,13 @@ private Q_SLOTS:
         QPointer<OverlayDialog> host = d->host();
         th::click(th::findButton(d, "Confirmar Refugo"));
         QVERIFY(host->isFinished());
-        const QVariantMap r = host->finalResult().toMap();
-        QCOMPARE(r.keys(), (QStringList{"codDefeito", "comentario", "qtDefeito"}));
-        QCOMPARE(r.value("codDefeito").toInt(), 5);
-        QCOMPARE(r.value("qtDefeito").toInt(), quantidade.toInt());
-        QCOMPARE(r.value("comentario").isNull(), esperado.isNull());
+        const std::optional<RefugoRegistro> r = th::await(std::move(resposta));
+        QVERIFY(r.has_value());
+        QCOMPARE(r->codDefeito, 5);
+        QCOMPARE(r->qtDefeito, quantidade.toInt());
+        QCOMPARE(!r->comentario.has_value(), esperado.isNull());
         if (!esperado.isNull()) {
-            QCOMPARE(r.value("comentario").toString(), esperado.toString());
+            QCOMPARE(*r->comentario, esperado.toString());
         }
     }
 
@@ -275,7 +291,8 @@ private Q_SLOTS:
     void scrapDialogFieldsAndCancel()
     {
         DialogHost h;
-        RefugoDialog *d = RefugoDialog::open(&h.window, h.container());
+        auto resposta = RefugoDialog::pedir(&h.window, h.container());
+        auto *d = h.window.findChild<RefugoDialog *>();
         th::typeText(d->quantidadeField()->edit(), "x7y");
         QCOMPARE(d->quantidadeField()->text(), QString("7"));
         d->comentarioField()->setText(QString(250, QChar('a')));
@@ -284,7 +301,7 @@ private Q_SLOTS:
         QPointer<OverlayDialog> host = d->host();
         th::click(th::findButton(d, "Cancelar"));
         QVERIFY(host->isFinished());
-        QVERIFY(!host->finalResult().isValid());
+        QVERIFY(!th::await(std::move(resposta)).has_value());
     }
 
     void scrapDialogListStates()
@@ -300,28 +317,37 @@ private Q_SLOTS:
 
     // --- stop dialog -----------------------------------------------------------------------
 
+    // Closed by its button the dialog answers "no reason"; a reason answers its code; gone with
+    // its window it answers nothing at all (whoever waits must not take that for a close).
     void stopDialogCancelAndReason()
     {
         DialogHost h;
-        int cancelados = 0;
-        QList<int> motivos;
-        auto *d = MotivoParadaDialog::open(&h.window, h.container(), [&] { ++cancelados; },
-                                           [&](int c) { motivos << c; });
+        const auto aberto = [&h] {
+            return OverlayDialog::topDialog(&h.window)->findChild<MotivoParadaDialog *>();
+        };
+        auto fechado = MotivoParadaDialog::pedir(&h.window, h.container());
+        auto *d = aberto();
         QVERIFY(!d->host()->isDismissible());
         QVERIFY(th::waitUntil([&] { return th::hasText(d, "Manutenção"); }));
         QPointer<OverlayDialog> host = d->host();
         th::click(th::findButton(d, "Fechar"));
         QVERIFY(host->isFinished());
-        QCOMPARE(cancelados, 1);
-        QVERIFY(motivos.isEmpty());
+        const auto r1 = th::await(std::move(fechado));
+        QVERIFY(r1.has_value());
+        QVERIFY(!r1->codMotivo.has_value());
 
-        auto *d2 = MotivoParadaDialog::open(&h.window, h.container(), [&] { ++cancelados; },
-                                            [&](int c) { motivos << c; });
+        auto escolhido = MotivoParadaDialog::pedir(&h.window, h.container());
+        auto *d2 = aberto();
         QPointer<OverlayDialog> host2 = d2->host();
         th::click(th::findByText(d2, "Manutenção"));
         QVERIFY(host2->isFinished());
-        QCOMPARE(motivos, QList<int>{4});
-        QCOMPARE(cancelados, 1);
+        const auto r2 = th::await(std::move(escolhido));
+        QVERIFY(r2.has_value());
+        QCOMPARE(r2->codMotivo, std::optional<int>(4));
+
+        auto semResposta = MotivoParadaDialog::pedir(&h.window, h.container());
+        delete aberto()->host(); // its window goes away
+        QVERIFY(!th::await(std::move(semResposta)).has_value());
     }
 
     void stopDialogColumns_data()
@@ -338,7 +364,7 @@ private Q_SLOTS:
         QFETCH(int, largura);
         QFETCH(int, colunas);
         DialogHost h({largura, 800});
-        auto *d = MotivoParadaDialog::open(&h.window, h.container(), [] {}, [](int) {});
+        auto *d = MotivoParadaDialog::open(&h.window, h.container());
         QVERIFY(th::waitUntil([&] { return th::hasText(d, "Manutenção"); }));
         QCOMPARE(d->colunas(), colunas);
         auto *a = qobject_cast<SelectionCard *>(th::findByText(d, "Troca de molde")->parentWidget());
@@ -353,11 +379,12 @@ private Q_SLOTS:
     {
         DialogHost h;
         h.server.onGraphQL("motivosParada", ScriptedResponse::graphqlErrors({QJsonObject{{"message", "x"}}}));
-        int cancelados = 0;
-        auto *d = MotivoParadaDialog::open(&h.window, h.container(), [&] { ++cancelados; }, [](int) {});
+        auto resposta = MotivoParadaDialog::pedir(&h.window, h.container());
+        auto *d = h.window.findChild<MotivoParadaDialog *>();
         QVERIFY(th::waitUntil([&] { return th::hasTextContaining(d, "Erro ao carregar motivos: "); }));
-        th::click(th::findButton(d, "Fechar"));
-        QCOMPARE(cancelados, 1);
+        th::click(th::findButton(d, "Fechar")); // still closable
+        const auto r = th::await(std::move(resposta));
+        QVERIFY(r.has_value() && !r->codMotivo.has_value());
     }
 };
 

@@ -168,6 +168,58 @@ private Q_SLOTS:
         QCOMPARE(InspecaoTecnicaView::formatarEsperado(1234567), QString("1234567.0"));
     }
 
+    // Large and small expected values read as plain decimals, never with an exponent.
+    void expectedValuesInFixedPoint()
+    {
+        QJsonObject prod = produto();
+        prod.insert("altura", 100000);
+        prod.insert("largura", 1e-7);
+        Pagina p(prod);
+        p.abrirComFormulario();
+        QCOMPARE(p.page->medidaField(0)->suffixLabel()->text(), QString("Esperado: 100000.0"));
+        QCOMPARE(p.page->medidaField(1)->suffixLabel()->text(), QString("Esperado: 0.0000001"));
+    }
+
+    // A refresh of the product keeps what was typed, shows the current expected values, and
+    // downloads the drawing again only when its file is another one.
+    void productRefreshKeepsTheFormCurrent()
+    {
+        Pagina p;
+        p.server.on("GET", "/api/pdfs/desenho_10011.pdf",
+                    ScriptedResponse::text("%PDF-1.4 x", 200, "application/pdf"));
+        p.server.on("GET", "/api/pdfs/desenho_10011_rev2.pdf",
+                    ScriptedResponse::text("%PDF-1.4 y", 200, "application/pdf"));
+        p.abrirComFormulario();
+        th::click(th::findButton(p.page, "Ver Desenho Técnico"));
+        const auto downloads = [&p](const QString &nome) {
+            return p.server.requests("/api/pdfs/" + nome).size();
+        };
+        QVERIFY(th::waitUntil([&] { return downloads("desenho_10011.pdf") == 1; }));
+        p.page->quantidadeField()->setText("4");
+        auto &fonte = p.env->container().get<InspecaoProviders>().produtoPorOPProvider(26001);
+
+        QJsonObject outro = produto();
+        outro.insert("altura", 11);
+        p.server.graphqlData("buscarProdutoPorOP", outro);
+        const qsizetype antes = p.server.graphqlRequests("buscarProdutoPorOP").size();
+        fonte.invalidate();
+        QVERIFY(th::waitUntil([&] {
+            return p.server.graphqlRequests("buscarProdutoPorOP").size() > antes &&
+                   !fonte.peek().isRefreshing();
+        }));
+        QCOMPARE(p.page->medidaField(0)->suffixLabel()->text(), QString("Esperado: 11.0"));
+        QCOMPARE(p.page->quantidadeField()->text(), QString("4"));
+        QTest::qWait(100);
+        QCOMPARE(downloads("desenho_10011.pdf"), 1);
+
+        outro.insert("prodImagem", "desenho_10011_rev2.pdf");
+        p.server.graphqlData("buscarProdutoPorOP", outro);
+        fonte.invalidate();
+        QVERIFY(th::waitUntil([&] { return downloads("desenho_10011_rev2.pdf") == 1; }));
+        QVERIFY(th::hasText(p.page, "Desenho Técnico: desenho_10011_rev2.pdf"));
+        QCOMPARE(p.page->quantidadeField()->text(), QString("4"));
+    }
+
     void productStates()
     {
         {
@@ -204,7 +256,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QString>("fim");
         QTest::newRow("a file") << "desenho_10011.pdf" << "/api/pdfs/desenho_10011.pdf";
-        QTest::newRow("an empty name") << "" << "/api/pdfs/";
+        QTest::newRow("an empty name: no address, nothing fetched") << ""
+                                                                    << "";
     }
 
     void drawingColumn()
@@ -219,7 +272,11 @@ private Q_SLOTS:
         th::click(th::findButton(p.page, "Ver Desenho Técnico"));
         auto *viewer = p.page->findChild<WebPdfViewer *>();
         QVERIFY(viewer);
-        QVERIFY2(viewer->url().endsWith(fim), qPrintable(viewer->url()));
+        if (fim.isEmpty()) {
+            QVERIFY2(viewer->url().isEmpty(), qPrintable(viewer->url()));
+        } else {
+            QVERIFY2(viewer->url().endsWith(fim), qPrintable(viewer->url()));
+        }
         QCOMPARE(viewer->title(), "Desenho Técnico: " + nome);
         QVERIFY(th::hasText(p.page, "Desenho Técnico: " + nome));
     }

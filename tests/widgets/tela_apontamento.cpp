@@ -1,193 +1,23 @@
-#include "core/providers/apontamento_providers.h"
 #include "core/providers/inspecao_providers.h"
-#include "core/providers/op_timer_provider.h"
-#include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
+#include "core/widgets/ui_kit.h"
 #include "features/dashboard/apontamentos/inspecao_tecnica_view.h"
-#include "features/dashboard/apontamentos/tela_apontamento_view.h"
 #include "features/dashboard/apontamentos/widgets/cycle_flow_stepper.h"
+#include "features/dashboard/apontamentos/widgets/historico_apontamentos.h"
+#include "features/dashboard/apontamentos/widgets/info_history_panel.h"
 #include "presentation/widgets/web_pdf_viewer.h"
-#include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
-#include "features/dashboard/apontamentos/widgets/form_fields.h"
-#include "features/dashboard/apontamentos/widgets/refugo_dialog.h"
-#include "support/await.h"
-#include "support/fake_backend.h"
-#include "support/test_env.h"
-#include "support/widget_helpers.h"
+#include "support/tela_apontamento_fixture.h"
 
-#include <QLineEdit>
-#include <QTest>
-#include <QVBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <ctime>
-#include <memory>
 
-// The logging screen over a scripted backend with a fake clock: the start-up decision on the
-// timer, the screen states, the history list, and the control panel's actions with their
-// notices, reloads and failures.
+using namespace telafx;
+
+// The logging screen: the start-up decision on the timer, the screen states, its regions (header,
+// panel limit, history, inspections, cycle flow), and what it does once the flow leaves it.
 class TelaApontamentoTest : public QObject {
     Q_OBJECT
-
-    static constexpr int kOp = 26001;
-    static constexpr int kMaq = 302;
-
-    static QJsonObject apontamento(int id, int produzida, bool aberto = true)
-    {
-        QJsonObject a{{"idApProd", id},          {"codOp", kOp},
-                      {"codMaq", kMaq},          {"codDepto", 30},
-                      {"codOperador", 1},        {"qtProduzida", produzida},
-                      {"dtIniProd", "2026-03-02"}, {"hrIniProd", "11:05:00"},
-                      {"status", "A"}};
-        if (!aberto) {
-            a.insert("dtFimProd", "2026-03-02");
-            a.insert("hrFimProd", "12:30:00");
-        }
-        return a;
-    }
-    static QJsonObject progresso(int produzida, int produzir = 600)
-    {
-        return QJsonObject{{"codOp", kOp},
-                           {"qtdeProduzir", produzir},
-                           {"qtdeProduzida", produzida},
-                           {"qtdeRestante", produzir - produzida},
-                           {"percentualConcluido", 100.0 * produzida / produzir},
-                           {"status", "P"},
-                           {"qtdeRefugo", 0}};
-    }
-    static QJsonObject depto(int cod, const QString &desc, int produzida, std::optional<int> maxima)
-    {
-        QJsonObject d{{"codDepto", cod},      {"descDepto", desc},     {"ordem", cod / 10},
-                      {"qtdeProduzida", produzida}, {"podeApontar", true}, {"isFinal", false}};
-        d.insert("qtdeMaxima", maxima ? QJsonValue(*maxima) : QJsonValue());
-        return d;
-    }
-    static ScriptedResponse boom(const QString &message)
-    {
-        return ScriptedResponse::graphqlErrors({QJsonObject{{"message", message}}});
-    }
-
-    // A backend answering every source of the screen, a container on a fake clock, the flow,
-    // and a window that shows the screen.
-    struct Tela {
-        FakeBackend server;
-        std::unique_ptr<TestEnv> env;
-        ApontamentoProviders *ap = nullptr;
-        ApontamentoFlowNotifier *flow = nullptr;
-        QWidget window;
-        TelaApontamentoView *view = nullptr;
-
-        explicit Tela(QSize size = {1200, 900})
-        {
-            server.graphqlData("iniciarApontamento", apontamento(501, 0));
-            server.graphqlData("registrarProducaoParcial", apontamento(501, 25));
-            server.graphqlData("registrarRefugo", QJsonObject{{"idRefugo", 9}, {"codOp", kOp}, {"codMaq", kMaq},
-                                                              {"codDefeito", 5}, {"qtDefeito", 3}});
-            server.graphqlData("iniciarParada", QJsonObject{{"idParada", 4}, {"codigoMotivo", 2}});
-            server.graphqlData("finalizarApontamento", apontamento(501, 20, false));
-            server.graphqlData("apontamentosAtivos", QJsonArray{apontamento(501, 20)});
-            server.graphqlData("apontamentosPorOP", QJsonArray{apontamento(501, 20)});
-            server.graphqlData("progressoOP", progresso(240));
-            server.graphqlData("progressoDepartamentos",
-                               QJsonArray{depto(20, "Moldagem", 600, 600), depto(30, "Corte", 240, 600)});
-            server.graphqlData("buscarOPsFilhas", QJsonArray{});
-            server.graphqlData("refugosPorOP", QJsonArray{});
-            server.graphqlData("horasDesdeInspecao", 1.0);
-            server.graphqlData("configInspecao", QJsonObject{{"intIdconf", 1}, {"cotasIntervalo", 4}});
-            server.graphqlData("buscarInspecoesPorOP", QJsonArray{});
-            server.graphqlData("buscarProdutoPorOP",
-                               QJsonObject{{"codigo", 10011}, {"produto", "Bojo Bolha M Nude"}, {"prodImagem", "b.pdf"}});
-            server.graphqlData("defeitos", QJsonArray{QJsonObject{{"codDefeito", 5}, {"descDefeito", "Rebarba"}}});
-            server.graphqlData("motivosParada", QJsonArray{QJsonObject{{"codMotivo", 2}, {"descMotivo", "Troca de molde"}}});
-            env = std::make_unique<TestEnv>(server.baseUrl(), true);
-            ap = &env->container().get<ApontamentoProviders>();
-            flow = &ap->apontamentoFlowProvider();
-            window.resize(size);
-            new QVBoxLayout(&window);
-        }
-        ~Tela()
-        {
-            delete view;
-        }
-
-        static Operador operador() { return Operador{1, "João Batista Ferreira", QString("CR10001"), QString("S")}; }
-        static OrdemProducao op()
-        {
-            OrdemProducao o;
-            o.codOp = kOp;
-            o.status = "P";
-            o.qtdeProduzir = 600;
-            return o;
-        }
-        static Departamento departamento() { return Departamento{30, "Corte"}; }
-        static Maquina maquina() { return Maquina{kMaq, "CL-01", 30, std::nullopt}; }
-        static TimerIdentifier key() { return TimerIdentifier{kOp, 1, 501, kMaq}; }
-
-        // The flow on the logging screen of the running logging 501.
-        void restaurar(int produzida = 20)
-        {
-            flow->restaurarApontamentoAtivo({.apontamento = ApontamentoProducao::fromJson(apontamento(501, produzida)),
-                                             .departamento = departamento(),
-                                             .maquina = maquina(),
-                                             .op = op(),
-                                             .operador = operador()});
-        }
-        // The flow with OP, operator, department and machine chosen but no logging yet.
-        void semApontamento()
-        {
-            flow->avancarParaEscolhaOP(operador());
-            server.graphqlData("fluxoCiclo", QJsonValue());
-            th::await(flow->selecionarOP(op()));
-            flow->setDepartamentoMaquina(departamento(), maquina());
-        }
-        // Stores a timer state for the OP and machine before anything reads it.
-        void timerGuardado(qint64 elapsed, bool running, std::optional<QString> motivo)
-        {
-            OpTimerState::Fields f;
-            f.codOp = kOp;
-            f.codOperador = 1;
-            f.idApProd = 501;
-            f.codMaq = kMaq;
-            f.elapsed = std::chrono::seconds(elapsed);
-            f.isRunning = running;
-            f.motivoPausa = motivo;
-            env->timers().put(OpTimerState::storageKey(kOp, kMaq), OpTimerState(f).toJson().toJson());
-        }
-        OpTimerNotifier &timer() { return env->container().get<OpTimerProviders>().opTimerProvider(key()); }
-
-        void show()
-        {
-            view = new TelaApontamentoView(env->container());
-            window.layout()->addWidget(view);
-            window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
-        }
-        // Shows the screen and runs its start-up sequence to the end.
-        void showAndStart()
-        {
-            show();
-            QVERIFY(th::waitUntil([&] { return env->clock().pendingTimers() > 0 && !view->sequenciaInicialConcluida(); }));
-            env->clock().advance(1000);
-            QVERIFY(th::waitUntil([&] { return view->sequenciaInicialConcluida(); }));
-        }
-        qsizetype count(const QString &field) const { return server.graphqlRequests(field).size(); }
-        QList<Notice> notices() { return NoticeHost::of(&window)->history(); }
-        bool noticeWith(const QString &text, const QString &color)
-        {
-            return th::waitUntil([&] {
-                for (const Notice &n : notices()) {
-                    if (n.text == text && n.color.name() == color) {
-                        return true;
-                    }
-                }
-                return false;
-            });
-        }
-        void registrarPeloPainel(int q)
-        {
-            QLineEdit *edit = view->controlWidget()->quantidadeField()->edit();
-            th::typeText(edit, QString::number(q));
-            th::click(view->controlWidget()->confirmarButton());
-        }
-    };
 
 private Q_SLOTS:
     void initTestCase()
@@ -366,32 +196,6 @@ private Q_SLOTS:
         QCOMPARE(in.departamentoCompleto, completo);
     }
 
-    void formatUtcDateTime_data()
-    {
-        QTest::addColumn<QString>("data");
-        QTest::addColumn<QString>("hora");
-        QTest::addColumn<QString>("padrao");
-        QTest::addColumn<QString>("texto");
-        QTest::newRow("fraction cut, local time") << "2025-03-05" << "13:07:45.123456" << "dd/MM/yyyy HH:mm"
-                                                  << "05/03/2025 10:07";
-        QTest::newRow("crosses midnight") << "2025-03-05" << "01:30:00" << "dd/MM/yyyy HH:mm" << "04/03/2025 22:30";
-        QTest::newRow("time only") << "2025-03-05" << "18:59:59" << "HH:mm" << "15:59";
-        QTest::newRow("no date") << "" << "10:00:00" << "HH:mm" << "-";
-        QTest::newRow("no time") << "2025-03-05" << "" << "HH:mm" << "-";
-        QTest::newRow("unreadable date") << "05/03/2025" << "10:00:00" << "HH:mm" << "-";
-        QTest::newRow("unreadable time") << "2025-03-05" << "25:99" << "HH:mm" << "-";
-    }
-
-    void formatUtcDateTime()
-    {
-        QFETCH(QString, data);
-        QFETCH(QString, hora);
-        QFETCH(QString, padrao);
-        QFETCH(QString, texto);
-        const auto opt = [](const QString &s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); };
-        QCOMPARE(TelaApontamentoView::_formatUtcDateTime(opt(data), opt(hora), padrao), texto);
-    }
-
     void historyOldestFirst()
     {
         Tela t;
@@ -488,7 +292,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("desenho");
         QTest::newRow("a file") << QJsonValue("desenho 10011.pdf") << "/api/pdfs/desenho%2010011.pdf"
                                 << "/api/pdfs/desenho%2010011.pdf";
-        QTest::newRow("empty name") << QJsonValue("") << "/api/pdfs/" << "Nenhum desenho técnico disponível.";
+        // An empty file name opens the image dialog, but no address is made of it (nothing is
+        // fetched): the viewer gets none.
+        QTest::newRow("empty name") << QJsonValue("") << "/"
+                                    << "Nenhum desenho técnico disponível.";
         QTest::newRow("none") << QJsonValue() << "Nenhuma imagem disponível." << "Nenhum desenho técnico disponível.";
     }
 
@@ -514,7 +321,11 @@ private Q_SLOTS:
                 QVERIFY(th::hasText(d, titulos[i]));
                 auto *viewer = d->findChild<WebPdfViewer *>();
                 QVERIFY(viewer);
-                QVERIFY2(viewer->url().endsWith(esperados[i]), qPrintable(viewer->url()));
+                if (esperados[i] == QLatin1String("/")) {
+                    QVERIFY2(viewer->url().isEmpty(), qPrintable(viewer->url()));
+                } else {
+                    QVERIFY2(viewer->url().endsWith(esperados[i]), qPrintable(viewer->url()));
+                }
                 QCOMPARE(viewer->title(), titulos[i]);
                 th::click(th::findButton(d, "Fechar"));
                 QVERIFY(th::waitUntil([&] { return OverlayDialog::topDialog(&t.window) == nullptr; }));
@@ -568,286 +379,127 @@ private Q_SLOTS:
         QVERIFY(th::findButton(t.view, "Inspeção"));
     }
 
-    // --- actions -------------------------------------------------------------------------
+    // --- leaving -------------------------------------------------------------------------
 
-    void registerQuantity()
+    // Back from the logging screen, or identification after finishing, clears the flow's OP.
+    // The outgoing screen (the host page keeps it for its transition) asks for nothing more:
+    // no source of OP 0 is loaded.
+    void leavingScreenAsksForNothing_data()
     {
-        Tela t;
-        t.restaurar();
-        t.showAndStart();
-        QVERIFY(th::waitUntil([&] { return t.ap->progressoDepartamentosProvider(kOp).peek().hasData(); }));
-        const qsizetype deptos = t.count("progressoDepartamentos");
-        t.registrarPeloPainel(5);
-        QVERIFY(t.noticeWith("5 unidades registradas com sucesso!", "#4caf50"));
-        QCOMPARE(t.server.graphqlRequests("registrarProducaoParcial").first().variables().value("input").toObject().value("qtProduzida").toInt(), 5);
-        QVERIFY(th::waitUntil([&] { return t.count("progressoDepartamentos") == deptos + 1; }));
-        QVERIFY(t.view->controlWidget()->quantidadeField()->text().isEmpty());
+        QTest::addColumn<bool>("finalizando");
+        QTest::newRow("back") << false;
+        QTest::newRow("finished, then identification") << true;
     }
 
-    void registerQuantityFailureIsShown()
+    void leavingScreenAsksForNothing()
     {
+        QFETCH(bool, finalizando);
         Tela t;
         t.restaurar();
-        t.showAndStart();
-        QVERIFY(th::waitUntil([&] { return t.ap->progressoDepartamentosProvider(kOp).peek().hasData(); }));
-        const qsizetype deptos = t.count("progressoDepartamentos");
-        t.server.onGraphQL("registrarProducaoParcial", boom("limite do departamento"));
-        th::LogCapture log;
-        t.registrarPeloPainel(5);
-        QVERIFY(th::waitUntil([&] { return !t.notices().isEmpty(); }));
-        const Notice n = t.notices().last();
-        QVERIFY2(n.text.startsWith("Erro ao registrar produção: "), qPrintable(n.text));
-        QVERIFY(n.text.contains("limite do departamento"));
-        QCOMPARE(n.color.name(), QString("#f44336"));
-        QVERIFY(log.contains("❌ [ERRO_REGISTRO] Erro ao registrar produção: Erro ao registrar produção: "));
-        QTest::qWait(100);
-        QCOMPARE(t.count("progressoDepartamentos"), deptos); // no reloads
-        QCOMPARE(t.notices().size(), 1);
-    }
-
-    void scrap_data()
-    {
-        QTest::addColumn<bool>("falha");
-        QTest::addColumn<QString>("comentario");
-        QTest::newRow("accepted") << false << "";
-        QTest::newRow("accepted with a comment") << false << " rebarba no canto ";
-        QTest::newRow("refused") << true << "";
-    }
-
-    void scrap()
-    {
-        QFETCH(bool, falha);
-        QFETCH(QString, comentario);
-        Tela t;
-        t.restaurar();
-        t.showAndStart();
-        if (falha) {
-            t.server.onGraphQL("registrarRefugo", boom("defeito inativo"));
-        }
-        th::click(t.view->controlWidget()->refugoButton());
-        auto *dialog = t.window.findChild<RefugoDialog *>();
-        QVERIFY(dialog);
-        QVERIFY(th::waitUntil([&] { return th::hasText(dialog, "Rebarba"); }));
-        th::click(th::findByText(dialog, "Rebarba"));
-        th::typeText(dialog->quantidadeField()->edit(), "3");
-        dialog->comentarioField()->setText(comentario);
-        th::click(th::findButton(dialog, "Confirmar Refugo"));
-        QVERIFY(th::waitUntil([&] { return !t.notices().isEmpty(); }));
-        const Notice n = t.notices().last();
-        if (falha) {
-            QVERIFY(n.text.startsWith("Erro ao registrar refugo: "));
-            QCOMPARE(n.color.name(), QString("#f44336"));
+        t.show();
+        QVERIFY(th::waitUntil(
+            [&] { return t.count("buscarOPsFilhas") == 1 && t.count("progressoOP") == 1; }));
+        QVERIFY(th::waitUntil([&] { return th::hasTextContaining(t.view, "Bojo Bolha M Nude"); }));
+        const auto pedidosDaOp0 = [&t] {
+            int n = 0;
+            for (const RecordedRequest &r : t.server.requests()) {
+                const QJsonObject v = r.variables();
+                for (const char *chave : {"codOp", "codOpPai"}) {
+                    if (v.contains(QLatin1String(chave)) &&
+                        v.value(QLatin1String(chave)).toInt() == 0) {
+                        ++n;
+                    }
+                }
+            }
+            return n;
+        };
+        if (finalizando) {
+            th::await(t.flow->finalizarApontamento(20));
+            QCOMPARE(t.flow->state().step, ApontamentoFlowStep::escolhaOP);
+            t.flow->voltarParaIdentificacao();
         } else {
-            QCOMPARE(n.text, QString("Refugo de 3 unidades registrado com sucesso!"));
-            QCOMPARE(n.color.name(), QString("#4caf50"));
+            t.flow->voltarEtapa();
         }
-        const QJsonObject input = t.server.graphqlRequests("registrarRefugo").first().variables().value("input").toObject();
-        QCOMPARE(input.value("codDefeito").toInt(), 5);
-        QCOMPARE(input.value("qtDefeito").toInt(), 3);
-        QCOMPARE(input.contains("comentario"), !comentario.isEmpty());
-        QCOMPARE(input.value("comentario").toString(), comentario.trimmed());
+        QVERIFY(!t.flow->state().opSelecionada.has_value());
+        QTest::qWait(200);
+        QCOMPARE(pedidosDaOp0(), 0);
+        // What it showed stays for the transition.
+        QVERIFY(th::hasTextContaining(t.view, "Bojo Bolha M Nude"));
     }
 
-    void scrapCancelledCallsNothing()
+    // The history keeps its entries (and so its scroll position) while the flow changes around
+    // it; only other loggings rebuild it.
+    void historyKeptAcrossFlowChanges()
     {
         Tela t;
-        t.restaurar();
-        t.showAndStart();
-        th::click(t.view->controlWidget()->refugoButton());
-        auto *dialog = t.window.findChild<RefugoDialog *>();
-        QVERIFY(dialog);
-        th::click(th::findButton(dialog, "Cancelar"));
-        QTest::qWait(100);
-        QCOMPARE(t.count("registrarRefugo"), 0);
-        QVERIFY(t.notices().isEmpty());
-    }
-
-    void pauseThenClose_data()
-    {
-        QTest::addColumn<QTime>("hora");
-        QTest::addColumn<bool>("volta");
-        QTest::newRow("working hours: resumes") << QTime(10, 0) << true;
-        QTest::newRow("after hours: stays paused") << QTime(18, 30) << false;
-    }
-
-    void pauseThenClose()
-    {
-        QFETCH(QTime, hora);
-        QFETCH(bool, volta);
-        Tela t;
-        t.timerGuardado(40, false, std::nullopt);
-        t.restaurar();
-        t.showAndStart();
-        t.timer().start();
-        QVERIFY(th::waitUntil([&] { return t.view->controlWidget()->inputs().isRunning; }));
-        t.env->clock().setNow(QDateTime(QDate(2026, 3, 2), hora));
-        th::click(t.view->controlWidget()->pausarButton());
-        QCOMPARE(t.timer().state().motivoPausa().value_or(QString()), QString("Pausa manual"));
-        QVERIFY(!t.timer().state().isRunning());
-        QVERIFY(th::waitUntil([&] { return th::hasText(&t.window, "Troca de molde"); }));
-        th::click(th::findButton(&t.window, "Fechar"));
-        QCOMPARE(t.timer().state().isRunning(), volta);
-        QCOMPARE(t.timer().state().elapsed().count(), qint64(40));
-        QCOMPARE(t.count("iniciarParada"), 0);
-    }
-
-    void pauseWithReason_data()
-    {
-        QTest::addColumn<bool>("falha");
-        QTest::newRow("accepted") << false;
-        QTest::newRow("refused") << true;
-    }
-
-    void pauseWithReason()
-    {
-        QFETCH(bool, falha);
-        Tela t;
-        t.restaurar();
-        t.showAndStart();
-        t.timer().start();
-        if (falha) {
-            t.server.onGraphQL("iniciarParada", boom("máquina sem parada"));
+        QJsonArray lista;
+        for (int id = 501; id <= 512; ++id) {
+            lista.append(apontamento(id, id - 500, id < 512));
         }
-        th::click(t.view->controlWidget()->pausarButton());
-        QVERIFY(th::waitUntil([&] { return th::hasText(&t.window, "Troca de molde"); }));
-        th::click(th::findByText(&t.window, "Troca de molde"));
-        QVERIFY(th::waitUntil([&] { return !t.notices().isEmpty(); }));
-        const Notice n = t.notices().last();
-        if (falha) {
-            QVERIFY(n.text.startsWith("Erro ao registrar parada: "));
-            QCOMPARE(n.color.name(), QString("#f44336"));
-        } else {
-            QCOMPARE(n.text, QString("Parada registrada"));
-            QCOMPARE(n.durationMs, 4000);
-        }
-        QCOMPARE(t.server.graphqlRequests("iniciarParada").first().variables().value("input").toObject().value("codigoMotivo").toInt(), 2);
-        QVERIFY(!t.timer().state().isRunning());
-        QCOMPARE(t.timer().state().motivoPausa().value_or(QString()), QString("Pausa manual"));
-    }
-
-    void continueStartsTheTimer()
-    {
-        Tela t;
-        t.timerGuardado(12, false, QString("Pausa manual"));
+        t.server.graphqlData("apontamentosPorOP", lista);
         t.restaurar();
-        t.showAndStart();
-        QVERIFY(!t.timer().state().isRunning());
-        th::click(t.view->controlWidget()->continuarButton());
-        QVERIFY(t.timer().state().isRunning());
-        QCOMPARE(t.timer().state().elapsed().count(), qint64(12));
-        QVERIFY(th::waitUntil([&] { return t.view->controlWidget()->pausarButton()->isVisible(); }));
-        QVERIFY(t.notices().isEmpty());
-    }
+        t.show();
+        QVERIFY(th::waitUntil(
+            [&] { return th::findByText(t.view, "Apontamento #512", false) != nullptr; }));
+        t.view->historico()->section()->setExpanded(true);
+        QScrollBar *barra = t.view->historico()->scrollArea()->verticalScrollBar();
+        QVERIFY(th::waitUntil([&] { return barra->maximum() > 0; }));
+        barra->setValue(barra->maximum() / 2);
+        const int posicao = barra->value();
+        QPointer<QWidget> primeiro = t.view->findChild<QLabel *>("HistoricoTitulo");
+        QVERIFY(primeiro);
 
-    void finishAnswer_data()
-    {
-        QTest::addColumn<bool>("tocarFora");
-        QTest::newRow("Cancelar") << false;
-        QTest::newRow("tap outside") << true;
-    }
-
-    void finishAnswer()
-    {
-        QFETCH(bool, tocarFora);
-        Tela t;
-        t.timerGuardado(90, false, QString("Pausa manual"));
-        t.restaurar(35);
-        t.showAndStart();
-        th::click(t.view->controlWidget()->finalizarButton());
-        OverlayDialog *d = OverlayDialog::topDialog(&t.window);
-        QVERIFY(d);
-        QVERIFY(th::hasText(d, "Quantidade total acumulada: 35 unidades"));
-        QVERIFY(th::hasText(d, "Confirma a finalização do apontamento?"));
-        if (tocarFora) {
-            QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(3, 3));
-        } else {
-            th::click(th::findButton(d, "Cancelar"));
-        }
-        QVERIFY(th::waitUntil([&] { return OverlayDialog::topDialog(&t.window) == nullptr; }));
+        // A machine stop: the flow loads and publishes twice; a reload of the history that brings
+        // the same loggings changes nothing either.
+        th::await(t.flow->registrarParada(2));
+        QVERIFY(!t.flow->state().error.has_value());
+        t.ap->apontamentosPorOPProvider(kOp).invalidate();
+        QVERIFY(th::waitUntil(
+            [&] { return !t.ap->apontamentosPorOPProvider(kOp).peek().isRefreshing(); }));
         QTest::qWait(50);
-        QCOMPARE(t.count("finalizarApontamento"), 0);
-        QCOMPARE(t.timer().state().elapsed().count(), qint64(90));
+        QVERIFY(primeiro);
+        QCOMPARE(barra->value(), posicao);
+
+        lista.append(apontamento(513, 1));
+        t.server.graphqlData("apontamentosPorOP", lista);
+        t.ap->apontamentosPorOPProvider(kOp).invalidate();
+        QVERIFY(th::waitUntil(
+            [&] { return th::findByText(t.view, "Apontamento #513", false) != nullptr; }));
     }
 
-    void finish_data()
-    {
-        QTest::addColumn<int>("produzidaDepois");
-        QTest::addColumn<bool>("concluida");
-        QTest::newRow("OP complete") << 600 << true;
-        QTest::newRow("one unit short") << 599 << false;
-    }
+    // --- the inspection page over the screen ------------------------------------------------
 
-    void finish()
+    // The page covers the screen: Tab and Shift+Tab go round the page's own fields, and what is
+    // typed never reaches the covered quantity field.
+    void inspectionPageHoldsTheKeyboard()
     {
-        QFETCH(int, produzidaDepois);
-        QFETCH(bool, concluida);
         Tela t;
-        t.timerGuardado(90, false, QString("Pausa manual"));
-        t.restaurar(20);
-        t.showAndStart();
-        t.server.graphqlData("progressoOP", progresso(produzidaDepois));
-        th::click(t.view->controlWidget()->finalizarButton());
-        th::click(th::findButton(OverlayDialog::topDialog(&t.window), "Finalizar"));
-        QVERIFY(th::waitUntil([&] { return t.count("finalizarApontamento") == 1; }));
-        QCOMPARE(t.server.graphqlRequests("finalizarApontamento").first().variables().value("input").toObject().value("qtProduzida").toInt(), 20);
-        QCOMPARE(t.timer().state().elapsed().count(), qint64(0));
-        QCOMPARE(t.timer().state().motivoPausa().value_or(QString()), QString("Reset manual"));
-        if (concluida) {
-            QVERIFY(th::waitUntil([&] { return th::hasText(&t.window, "OP Finalizada com Sucesso!"); }));
-            OverlayDialog *d = OverlayDialog::topDialog(&t.window);
-            QVERIFY(!d->isDismissible());
-            QVERIFY(th::hasText(d, "OP 26001 foi concluída!"));
-            QVERIFY(th::hasText(d, "Quantidade produzida: 600"));
-            QVERIFY(th::hasText(d, "Meta: 600"));
-            QCOMPARE(t.flow->state().step, ApontamentoFlowStep::escolhaOP);
-            th::click(th::findButton(d, "OK"));
-            QVERIFY(th::waitUntil([&] { return t.flow->state().step == ApontamentoFlowStep::identificacaoOperador; }));
-        } else {
-            QVERIFY(t.noticeWith("Apontamento finalizado! Total: 20 unidades", "#4caf50"));
-            QCOMPARE(t.flow->state().step, ApontamentoFlowStep::escolhaOP);
+        t.restaurar();
+        t.show();
+        QVERIFY(th::waitUntil([&] { return th::findButton(t.view, "Inspeção")->isEnabled(); }));
+        th::click(th::findButton(t.view, "Inspeção"));
+        InspecaoTecnicaView *page = InspecaoTecnicaView::openPages(&t.window).value(0);
+        QVERIFY(page);
+        QVERIFY(th::waitUntil([&] { return page->quantidadeField() != nullptr; }));
+        t.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&t.window));
+        page->quantidadeField()->edit()->setFocus();
+        QVERIFY(th::waitUntil(
+            [&] { return QApplication::focusWidget() == page->quantidadeField()->edit(); }));
+        QLineEdit *coberto = t.view->controlWidget()->quantidadeField()->edit();
+        for (int i = 0; i < 80; ++i) {
+            const Qt::KeyboardModifiers mod = i < 60 ? Qt::NoModifier : Qt::ShiftModifier;
+            QTest::keyClick(QApplication::focusWidget(), mod ? Qt::Key_Backtab : Qt::Key_Tab, mod);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+            QCoreApplication::processEvents();
+            QWidget *foco = QApplication::focusWidget();
+            QVERIFY2(foco == page || page->isAncestorOf(foco),
+                     qPrintable(QStringLiteral("Tab %1 left the page for %2")
+                                    .arg(i)
+                                    .arg(foco ? foco->metaObject()->className() : "nothing")));
         }
-    }
-
-    void finishWithoutQuantitySendsZero()
-    {
-        Tela t;
-        QJsonObject semQtd = apontamento(501, 0);
-        semQtd.remove("qtProduzida");
-        t.flow->restaurarApontamentoAtivo({.apontamento = ApontamentoProducao::fromJson(semQtd),
-                                           .departamento = Tela::departamento(),
-                                           .maquina = Tela::maquina(),
-                                           .op = Tela::op(),
-                                           .operador = Tela::operador()});
-        t.showAndStart();
-        th::click(t.view->controlWidget()->finalizarButton());
-        QVERIFY(th::hasText(&t.window, "Quantidade total acumulada: 0 unidades"));
-        th::click(th::findButton(OverlayDialog::topDialog(&t.window), "Finalizar"));
-        QVERIFY(th::waitUntil([&] { return t.count("finalizarApontamento") == 1; }));
-        QCOMPARE(t.server.graphqlRequests("finalizarApontamento").first().variables().value("input").toObject().value("qtProduzida").toInt(), 0);
-    }
-
-    void finishRefusedIsShown()
-    {
-        Tela t;
-        t.timerGuardado(90, false, QString("Pausa manual"));
-        t.restaurar(20);
-        t.showAndStart();
-        t.server.onGraphQL("finalizarApontamento", boom("quantidade menor que a registrada"));
-        th::LogCapture log;
-        th::click(t.view->controlWidget()->finalizarButton());
-        th::click(th::findButton(OverlayDialog::topDialog(&t.window), "Finalizar"));
-        QVERIFY(th::waitUntil([&] { return !t.notices().isEmpty(); }));
-        const Notice n = t.notices().last();
-        QVERIFY2(n.text.startsWith("Erro ao finalizar apontamento: "), qPrintable(n.text));
-        QVERIFY(n.text.contains("quantidade menor que a registrada"));
-        QCOMPARE(n.color.name(), QString("#f44336"));
-        QVERIFY(log.contains("Erro ao finalizar apontamento: Erro ao finalizar apontamento: "));
-        // The reset before asking the server stays; the logging and the screen stay.
-        QCOMPARE(t.timer().state().elapsed().count(), qint64(0));
-        QCOMPARE(t.timer().state().motivoPausa().value_or(QString()), QString("Reset manual"));
-        QCOMPARE(t.flow->state().step, ApontamentoFlowStep::telaApontamento);
-        QVERIFY(t.flow->state().apontamentoAtivo.has_value());
-        QCOMPARE(t.view->estado(), TelaApontamentoView::Estado::normal);
+        QVERIFY(coberto->text().isEmpty());
+        page->fechar();
     }
 };
 

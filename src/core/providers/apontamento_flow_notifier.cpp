@@ -125,6 +125,17 @@ void ApontamentoFlowNotifier::_publicarFalha(const std::exception_ptr &falha, co
              .error = QStringLiteral("Erro ao ") + acao + QStringLiteral(": ") + errorText(falha)});
 }
 
+std::optional<ApontamentoProducao> ApontamentoFlowNotifier::_exigirApontamentoAtivo(bool logar)
+{
+    if (!_state.apontamentoAtivo) {
+        if (logar) {
+            log(QStringLiteral("🔴 [ApontamentoFlow] Nenhum apontamento ativo"));
+        }
+        _update({.error = kNenhumApontamento});
+    }
+    return _state.apontamentoAtivo;
+}
+
 bool ApontamentoFlowNotifier::_aindaAtivo(std::optional<int> idApProd) const
 {
     return _state.apontamentoAtivo && _state.apontamentoAtivo->idApProd == idApProd;
@@ -174,7 +185,6 @@ void ApontamentoFlowNotifier::setDepartamentoMaquina(Departamento departamento, 
 
 QCoro::Task<> ApontamentoFlowNotifier::iniciarApontamento()
 {
-    QPointer<ApontamentoFlowNotifier> self(this);
     log(QStringLiteral("🟢 [ApontamentoFlow] iniciarApontamento - INÍCIO"));
     if (!_state.opSelecionada || !_state.operadorSelecionado) {
         log(QStringLiteral("🔴 [ApontamentoFlow] Dados incompletos"));
@@ -198,8 +208,6 @@ QCoro::Task<> ApontamentoFlowNotifier::iniciarApontamento()
     log(QStringLiteral("🟢 [ApontamentoFlow] Departamento: ")
         + QString::number(departamento.codDepto));
     log(QStringLiteral("🟢 [ApontamentoFlow] Máquina: ") + QString::number(maquina.codMaq));
-    _update({.isLoading = true});
-
     log(QStringLiteral("🟢 [ApontamentoFlow] Chamando repository.iniciarApontamento com:"));
     log(QStringLiteral("  - codOp: ") + QString::number(op.codOp));
     log(QStringLiteral("  - codMaq: ") + QString::number(maquina.codMaq));
@@ -207,20 +215,13 @@ QCoro::Task<> ApontamentoFlowNotifier::iniciarApontamento()
     log(QStringLiteral("  - codOperador: ") + QString::number(operador.codOperador));
     log(QStringLiteral("  - usrGravacao: ") + operador.nomeOperador);
 
-    std::optional<ApontamentoProducao> criado;
-    std::exception_ptr falha;
-    try {
-        criado = co_await _providers->apontamentoRepositoryProvider().iniciarApontamento(
-            departamento.codDepto, maquina.codMaq, op.codOp, operador.codOperador,
-            operador.nomeOperador);
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    if (falha) {
-        _falhou(falha, QStringLiteral("iniciar apontamento"));
+    ApontamentoRepository &repo = _providers->apontamentoRepositoryProvider();
+    const auto criado =
+        co_await _executar(QStringLiteral("iniciar apontamento"), Falha::rastrearEPublicar, [&] {
+            return repo.iniciarApontamento(departamento.codDepto, maquina.codMaq, op.codOp,
+                                           operador.codOperador, operador.nomeOperador);
+        });
+    if (!criado) {
         co_return;
     }
     log(QStringLiteral("✅ [ApontamentoFlow] Apontamento criado com sucesso: ")
@@ -250,82 +251,61 @@ QCoro::Task<> ApontamentoFlowNotifier::selecionarOperador(Operador operador)
 
 QCoro::Task<> ApontamentoFlowNotifier::registrarProducaoParcial(int quantidade)
 {
-    QPointer<ApontamentoFlowNotifier> self(this);
     log(QStringLiteral("🟢 [ApontamentoFlow] registrarProducaoParcial - Quantidade: ")
         + QString::number(quantidade));
-    if (!_state.apontamentoAtivo) {
-        log(QStringLiteral("🔴 [ApontamentoFlow] Nenhum apontamento ativo"));
-        _update({.error = kNenhumApontamento});
+    const auto apontamento = _exigirApontamentoAtivo(true);
+    if (!apontamento) {
         co_return;
     }
-    const ApontamentoProducao apontamento = *_state.apontamentoAtivo;
-    _update({.isLoading = true});
-    log(QStringLiteral("🟢 [ApontamentoFlow] Registrando produção para apontamento ")
-        + texto(apontamento.idApProd));
-
-    std::optional<ApontamentoProducao> resposta;
-    std::exception_ptr falha;
-    try {
-        resposta = co_await _providers->apontamentoRepositoryProvider().registrarProducaoParcial(
-            apontamento.idApProd.value_or(0), quantidade, _nomeOperador());
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    if (falha) {
-        _falhou(falha, QStringLiteral("registrar produção"));
+    log(QStringLiteral("🟢 [ApontamentoFlow] Registrando produção para apontamento ") +
+        texto(apontamento->idApProd));
+    ApontamentoRepository &repo = _providers->apontamentoRepositoryProvider();
+    const auto resposta =
+        co_await _executar(QStringLiteral("registrar produção"), Falha::rastrearEPublicar, [&] {
+            return repo.registrarProducaoParcial(apontamento->idApProd.value_or(0), quantidade,
+                                                 _nomeOperador());
+        });
+    if (!resposta) {
         co_return;
     }
     log(QStringLiteral("✅ [ApontamentoFlow] Produção registrada! Quantidade total agora: ")
         + texto(resposta->qtProduzida));
-    if (_aindaAtivo(apontamento.idApProd)) {
+    if (_aindaAtivo(apontamento->idApProd)) {
         _update({.apontamentoAtivo = *resposta, .isLoading = false});
     } else {
         _update({.isLoading = false});
     }
-    _providers->recarregarHorasDesdeInspecao(apontamento.codOp);
+    _providers->recarregarHorasDesdeInspecao(apontamento->codOp);
 }
 
 QCoro::Task<> ApontamentoFlowNotifier::registrarRefugo(int codDefeito,
                                                        std::optional<QString> comentario,
                                                        int quantidade)
 {
-    QPointer<ApontamentoFlowNotifier> self(this);
     log(QStringLiteral("🔴 [ApontamentoFlow] registrarRefugo - Defeito: ")
         + QString::number(codDefeito) + QStringLiteral(", Qtd: ") + QString::number(quantidade));
-    if (!_state.apontamentoAtivo) {
-        log(QStringLiteral("🔴 [ApontamentoFlow] Nenhum apontamento ativo"));
-        _update({.error = kNenhumApontamento});
+    const auto apontamento = _exigirApontamentoAtivo(true);
+    if (!apontamento) {
         co_return;
     }
-    const ApontamentoProducao apontamento = *_state.apontamentoAtivo;
-    const int codOperador = _codOperador(apontamento);
-    _update({.isLoading = true});
-    log(QStringLiteral("🔴 [ApontamentoFlow] Registrando refugo para apontamento ")
-        + texto(apontamento.idApProd));
-
-    std::exception_ptr falha;
-    try {
-        co_await _providers->apontamentoRepositoryProvider().registrarRefugo(
-            codDefeito, apontamento.codMaq, apontamento.codOp, std::move(comentario),
-            apontamento.idApProd.value_or(0), quantidade, _nomeOperador());
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    if (falha) {
-        _falhou(falha, QStringLiteral("registrar refugo"));
+    const int codOperador = _codOperador(*apontamento);
+    log(QStringLiteral("🔴 [ApontamentoFlow] Registrando refugo para apontamento ") +
+        texto(apontamento->idApProd));
+    ApontamentoRepository &repo = _providers->apontamentoRepositoryProvider();
+    const auto registrado =
+        co_await _executar(QStringLiteral("registrar refugo"), Falha::rastrearEPublicar, [&] {
+            return repo.registrarRefugo(codDefeito, apontamento->codMaq, apontamento->codOp,
+                                        comentario, apontamento->idApProd.value_or(0), quantidade,
+                                        _nomeOperador());
+        });
+    if (!registrado) {
         co_return;
     }
     log(QStringLiteral("✅ [ApontamentoFlow] Refugo registrado com sucesso!"));
-    _providers->recarregarRefugosPorOP(apontamento.codOp);
-    _providers->incrementarRefugoDaOP(apontamento.codOp, quantidade);
+    _providers->recarregarRefugosPorOP(apontamento->codOp);
+    _providers->incrementarRefugoDaOP(apontamento->codOp, quantidade);
     _update({.isLoading = false});
-    if (_aindaAtivo(apontamento.idApProd)) {
+    if (_aindaAtivo(apontamento->idApProd)) {
         const ApontamentoProducao atual = *_state.apontamentoAtivo;
         const int antes = atual.qtRefugo.value_or(0);
         log(QStringLiteral("✅ [ApontamentoFlow] Atualizando estado local: Refugo de ")
@@ -338,27 +318,19 @@ QCoro::Task<> ApontamentoFlowNotifier::registrarRefugo(int codDefeito,
 
 QCoro::Task<> ApontamentoFlowNotifier::registrarParada(int codigoMotivo)
 {
-    QPointer<ApontamentoFlowNotifier> self(this);
-    if (!_state.apontamentoAtivo) {
-        _update({.error = kNenhumApontamento});
+    const auto apontamento = _exigirApontamentoAtivo(false);
+    if (!apontamento) {
         co_return;
     }
-    const ApontamentoProducao apontamento = *_state.apontamentoAtivo;
-    const int codOperador = _codOperador(apontamento);
-    _update({.isLoading = true});
-    std::exception_ptr falha;
-    try {
-        co_await _providers->apontamentoRepositoryProvider().registrarParada(
-            apontamento.codDepto, apontamento.codMaq, apontamento.codOp, codOperador, codigoMotivo,
-            apontamento.idApProd.value_or(0), _nomeOperador());
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    if (falha) {
-        _publicarFalha(falha, QStringLiteral("registrar parada"));
+    const int codOperador = _codOperador(*apontamento);
+    ApontamentoRepository &repo = _providers->apontamentoRepositoryProvider();
+    const auto registrada =
+        co_await _executar(QStringLiteral("registrar parada"), Falha::publicar, [&] {
+            return repo.registrarParada(apontamento->codDepto, apontamento->codMaq,
+                                        apontamento->codOp, codOperador, codigoMotivo,
+                                        apontamento->idApProd.value_or(0), _nomeOperador());
+        });
+    if (!registrada) {
         co_return;
     }
     _recarregarApontamentosAtivos(codOperador);
@@ -367,30 +339,22 @@ QCoro::Task<> ApontamentoFlowNotifier::registrarParada(int codigoMotivo)
 
 QCoro::Task<> ApontamentoFlowNotifier::finalizarApontamento(int qtProduzidaTotal)
 {
-    QPointer<ApontamentoFlowNotifier> self(this);
-    if (!_state.apontamentoAtivo) {
-        _update({.error = kNenhumApontamento});
+    const auto apontamento = _exigirApontamentoAtivo(false);
+    if (!apontamento) {
         co_return;
     }
-    const ApontamentoProducao apontamento = *_state.apontamentoAtivo;
-    const int codOperador = _codOperador(apontamento);
-    _update({.isLoading = true});
-    std::exception_ptr falha;
-    try {
-        co_await _providers->apontamentoRepositoryProvider().finalizarApontamento(
-            apontamento.idApProd.value_or(0), qtProduzidaTotal, _nomeOperador());
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    if (falha) {
-        _publicarFalha(falha, QStringLiteral("finalizar apontamento"));
+    const int codOperador = _codOperador(*apontamento);
+    ApontamentoRepository &repo = _providers->apontamentoRepositoryProvider();
+    const auto finalizado =
+        co_await _executar(QStringLiteral("finalizar apontamento"), Falha::publicar, [&] {
+            return repo.finalizarApontamento(apontamento->idApProd.value_or(0), qtProduzidaTotal,
+                                             _nomeOperador());
+        });
+    if (!finalizado) {
         co_return;
     }
     _recarregarApontamentosAtivos(codOperador);
-    if (_aindaAtivo(apontamento.idApProd)) {
+    if (_aindaAtivo(apontamento->idApProd)) {
         _update({.step = ApontamentoFlowStep::escolhaOP,
                  .apontamentoAtivo = std::nullopt,
                  .isLoading = false});

@@ -4,8 +4,11 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <optional>
+#include <type_traits>
+#include <variant>
 
 class ApontamentoProviders;
 
@@ -158,6 +161,53 @@ private:
     void _publicarFalha(const std::exception_ptr &falha, const QString &acao);
     // The same, after logging "ERRO ao <acao>" and the kind of failure.
     void _falhou(const std::exception_ptr &falha, const QString &acao);
+    // The active logging an operation works on; without one the operation fails with
+    // "Nenhum apontamento ativo" (logged first when `logar`).
+    std::optional<ApontamentoProducao> _exigirApontamentoAtivo(bool logar);
+
+    // What a server call answers, std::monostate for a call that answers nothing.
+    template<typename Chamada>
+    using Resposta =
+        std::conditional_t<std::is_void_v<typename std::invoke_result_t<Chamada>::value_type>,
+                           std::monostate, typename std::invoke_result_t<Chamada>::value_type>;
+    enum class Falha { publicar, rastrearEPublicar };
+
+    // The one skeleton of the operations that talk to the server: the flow shows loading while
+    // `chamada` (a plain function that starts the repository call) runs; a failure ends the
+    // loading and publishes "Erro ao <acao>: <reason>", with the trace lines first when asked.
+    // Answers the call's value; nothing when it failed or when the notifier went away meanwhile
+    // (the operation then just stops).
+    template<typename Chamada>
+    QCoro::Task<std::optional<Resposta<Chamada>>> _executar(QString acao, Falha falhaComo,
+                                                            Chamada chamada)
+    {
+        QPointer<ApontamentoFlowNotifier> self(this);
+        _update({.isLoading = true});
+        std::optional<Resposta<Chamada>> valor;
+        std::exception_ptr falha;
+        try {
+            if constexpr (std::is_same_v<Resposta<Chamada>, std::monostate>) {
+                co_await chamada();
+                valor.emplace();
+            } else {
+                valor = co_await chamada();
+            }
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        if (!self) {
+            co_return std::nullopt;
+        }
+        if (falha) {
+            if (falhaComo == Falha::rastrearEPublicar) {
+                _falhou(falha, acao);
+            } else {
+                _publicarFalha(falha, acao);
+            }
+            co_return std::nullopt;
+        }
+        co_return valor;
+    }
 
     ApontamentoProviders *_providers;
     ApontamentoFlowState _state;

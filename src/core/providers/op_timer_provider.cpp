@@ -124,6 +124,13 @@ void OpTimerNotifier::_initWebSocket()
     _webSocket->connect();
     QObject::connect(_webSocket.get(), &WebSocketService::messageReceived, this,
                      &OpTimerNotifier::_onMessage);
+    // The SYNCs of creation are lost while the server is unreachable, and so is every change
+    // announced during a loss: ask for the server's view again each time the connection returns.
+    QObject::connect(_webSocket.get(), &WebSocketService::reconnected, this, [this] {
+        OLOG(lcApp) << QStringLiteral(
+            "🔄 [OP_TIMER] Conexão restabelecida - pedindo o estado ao servidor");
+        _send(QStringLiteral("SYNC"));
+    });
     _send(QStringLiteral("SYNC"));
 }
 
@@ -142,7 +149,17 @@ void OpTimerNotifier::dispose()
 
 // --- storage -------------------------------------------------------------------------------
 
-void OpTimerNotifier::_saveToLocal() { _box.put(storageKey(), _state.toJson().toJson()); }
+void OpTimerNotifier::_saveToLocal()
+{
+    const QString key = storageKey();
+    try {
+        _box.put(key, _state.toJson().toJson());
+    } catch (const std::exception &e) {
+        // The count goes on in memory; the next change tries again.
+        qCCritical(lcApp).noquote() << QStringLiteral("❌ [OP_TIMER] Erro ao salvar timer local ") +
+                                           key + QStringLiteral(": ") + errorText(e);
+    }
+}
 
 // --- counting ------------------------------------------------------------------------------
 
@@ -189,7 +206,9 @@ void OpTimerNotifier::_syncTimeWithServer()
 
 void OpTimerNotifier::start(std::optional<std::chrono::seconds> initialElapsed)
 {
-    if (!_checkHorarioTrabalho()) {
+    // The check must not start the timer itself (hours just begun after a stop for the hours):
+    // this start does, and announces it once.
+    if (!_checkHorarioTrabalho(false)) {
         return;
     }
     OLOG(lcApp) << QStringLiteral("▶️ [OP_TIMER] Iniciando timer ") +
@@ -226,9 +245,35 @@ void OpTimerNotifier::reset()
     _saveToLocal();
 }
 
+void OpTimerNotifier::restore(const OpTimerState &before)
+{
+    OLOG(lcApp) << QStringLiteral(
+                       "↩️ [OP_TIMER] Restaurando estado anterior ao reset: isRunning=") +
+                       boolText(before.isRunning()) + QStringLiteral(", elapsed=") +
+                       secondsText(before.elapsed()) + QStringLiteral("s, motivoPausa=") +
+                       optText(before.motivoPausa());
+    _ticker.cancel();
+    OpTimerState::Fields f = _state.fields();
+    f.elapsed = before.elapsed();
+    f.isRunning = before.isRunning();
+    f.startTime = before.startTime();
+    f.lastPauseTime = before.lastPauseTime();
+    f.motivoPausa = before.motivoPausa();
+    _setState(OpTimerState(std::move(f)));
+    _saveToLocal();
+    if (_state.motivoPausa()) {
+        _send(QStringLiteral("PAUSE"), _state.motivoPausa());
+    } else if (_state.isRunning()) {
+        if (_state.isDentroDoHorario()) {
+            _startTicker();
+        }
+        _send(_state.id() ? QStringLiteral("RESUME") : QStringLiteral("START"));
+    }
+}
+
 // --- working hours -------------------------------------------------------------------------
 
-bool OpTimerNotifier::_checkHorarioTrabalho()
+bool OpTimerNotifier::_checkHorarioTrabalho(bool retomar)
 {
     const bool inside = isHorarioDeTrabalho(_clock.now().time());
     if (inside == _state.isDentroDoHorario()) {
@@ -238,7 +283,7 @@ bool OpTimerNotifier::_checkHorarioTrabalho()
     const QString foraDoHorario = QString::fromUtf8(kMotivoForaDoHorario);
     if (!inside && _state.isRunning()) {
         pause(foraDoHorario);
-    } else if (inside && !_state.isRunning() && _state.motivoPausa() == foraDoHorario) {
+    } else if (retomar && inside && !_state.isRunning() && _state.motivoPausa() == foraDoHorario) {
         start();
     }
     return inside;

@@ -45,6 +45,12 @@ public:
     void pause(const QString &motivo);
     // Pauses with "Reset manual" and sets the elapsed time back to zero.
     void reset();
+    // Undoes a reset whose reason fell through (the server refused to close the logging): puts
+    // back the elapsed time, the running flag with its times and the pause reason of `before`,
+    // keeps the session id learnt meanwhile, and stores it. The server hears only where the timer
+    // stands again (RESUME/START or PAUSE with the reason), never a time: nothing sent lowers
+    // its count.
+    void restore(const OpTimerState &before);
     // Stops the ticker and the working-hours timer, stops listening and disconnects the
     // WebSocket. Runs when the state container is torn down; idempotent.
     void dispose();
@@ -64,7 +70,9 @@ private:
     void _startTicker();
     void _onTick();
     void _syncTimeWithServer();
-    bool _checkHorarioTrabalho();
+    // `retomar`: start again by itself when the hours begin and that was why it stopped (false
+    // from start(), which starts anyway).
+    bool _checkHorarioTrabalho(bool retomar = true);
     void _onMessage(const QString &message);
     void _handleUpdate(const OpTimerSessionDTO &session);
     void _send(const QString &type, const std::optional<QString> &motivoPausa = std::nullopt,

@@ -57,3 +57,20 @@ void DataSourceBase::checkUnused()
         Q_EMIT unused();
     }
 }
+
+DataSourceBase::~DataSourceBase()
+{
+    _waiters->closed = true;
+    _waiters->resumeAll();
+}
+
+void DataSourceBase::resumeWaiters()
+{
+    if (_waiters->handles.empty()) {
+        return;
+    }
+    // From the event loop, as a queued signal would: the waiter does not run inside the code
+    // that settled the load.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [w = _waiters] { w->resumeAll(); }, Qt::QueuedConnection);
+}

@@ -3,12 +3,14 @@
 #include "core/helper/errors.h"
 #include "core/state/async_value.h"
 
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTask>
+#include <coroutine>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DataSourceBase;
 
@@ -42,6 +44,8 @@ public:
         : QObject(parent), _lifetime(lifetime)
     {
     }
+    // Whoever still awaits a load resumes now and learns that the source is gone.
+    ~DataSourceBase() override;
 
     [[nodiscard]] Lifetime lifetime() const { return _lifetime; }
     [[nodiscard]] int watcherCount() const { return _watchers; }
@@ -66,11 +70,35 @@ protected:
     virtual void onFirstWatcher() = 0;
     virtual void onLastWatcherGone() = 0;
     void checkUnused();
+    // Resumes (from the event loop) the coroutines waiting in future() for a load to settle.
+    void resumeWaiters();
+
+    // The coroutines waiting for a load to settle. Shared with them and with the posted
+    // resumption, which may run after the source is gone.
+    struct Waiters {
+        bool closed = false; // the source is gone
+        std::vector<std::coroutine_handle<>> handles;
+        void resumeAll()
+        {
+            auto pending = std::move(handles);
+            handles.clear();
+            for (auto h : pending) {
+                h.resume();
+            }
+        }
+    };
+    struct SettledAwaiter {
+        std::shared_ptr<Waiters> waiters;
+        [[nodiscard]] bool await_ready() const noexcept { return waiters->closed; }
+        void await_suspend(std::coroutine_handle<> h) { waiters->handles.push_back(h); }
+        void await_resume() const noexcept {}
+    };
 
     Lifetime _lifetime;
     int _watchers = 0;
     int _pins = 0;
     bool _loading = false;
+    std::shared_ptr<Waiters> _waiters = std::make_shared<Waiters>();
 };
 
 // A cached asynchronous value loaded by a coroutine.
@@ -115,15 +143,17 @@ public:
     [[nodiscard]] const AsyncValue<T> &peek() const { return _value; }
 
     // Waits for the current (or a new) load and answers its value or rethrows its failure.
+    // Raises AppException when the source goes away meanwhile (the container is torn down).
     QCoro::Task<T> future()
     {
-        QPointer<DataSourceBase> self(this);
+        const std::shared_ptr<Waiters> waiters = _waiters;
         ++_pins;
         ensureLoaded();
-        while (self && _loading) {
-            co_await qCoro(static_cast<DataSourceBase *>(this), &DataSourceBase::settled);
+        while (!waiters->closed && _loading) {
+            SettledAwaiter settledAwaiter{waiters}; // a named awaiter (see OverlayDialog::result)
+            co_await settledAwaiter;
         }
-        if (!self) {
+        if (waiters->closed) {
             throw AppException(QStringLiteral("fonte de dados encerrada"));
         }
         --_pins;
@@ -157,6 +187,7 @@ public:
             startLoad(true); // someone waits in future(): it gets the new load's answer
         } else {
             Q_EMIT settled();
+            resumeWaiters();
         }
     }
 
@@ -207,6 +238,7 @@ private:
         _loading = false;
         Q_EMIT changed();
         Q_EMIT settled();
+        resumeWaiters();
         checkUnused();
     }
 
@@ -219,6 +251,7 @@ private:
             _stale = true;
             _value = AsyncValue<T>::loading();
             Q_EMIT settled();
+            resumeWaiters();
         }
     }
 

@@ -6,6 +6,7 @@
 #include "core/storage/box_store.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 StateContainer::StateContainer(Options options, QObject *parent)
     : QObject(parent), _constants(std::move(options.constants)), _boxStore(options.boxStore)
@@ -18,7 +19,43 @@ StateContainer::StateContainer(Options options, QObject *parent)
     }
 }
 
-StateContainer::~StateContainer() { disposeAll(); }
+StateContainer::~StateContainer()
+{
+    abortRequests();
+    disposeAll();
+    // Whatever the groups started while going away ends too, before the manager goes.
+    abortRequests();
+}
+
+int StateContainer::abortRequests()
+{
+    if (!_network) {
+        return 0;
+    }
+    int total = 0;
+    // An aborted request resumes its awaiting coroutine at once, which may send another one:
+    // repeat until none is left (a bounded number of rounds).
+    for (int round = 0; round < 16; ++round) {
+        int aborted = 0;
+        // Guarded before any abort: resumed code may delete replies on the way.
+        QList<QPointer<QNetworkReply>> replies;
+        for (QNetworkReply *r :
+             _network->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
+            replies << r;
+        }
+        for (const auto &reply : replies) {
+            if (reply && !reply->isFinished()) {
+                reply->abort();
+                ++aborted;
+            }
+        }
+        total += aborted;
+        if (aborted == 0) {
+            break;
+        }
+    }
+    return total;
+}
 
 void StateContainer::disposeAll()
 {

@@ -17,6 +17,10 @@ class QNetworkAccessManager;
 // reference. It owns the shared services and, through get<T>(), one instance of each subsystem's
 // provider group (a class constructible from StateContainer&), created at first use and
 // destroyed in reverse order of creation when the container goes.
+//
+// When it goes, the requests still on their way are aborted first, while the groups still
+// exist: whoever awaits one resumes with a failure and unwinds, so no coroutine is left waiting
+// for an answer that can no longer come.
 class StateContainer : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +58,9 @@ public:
 
     // Drops every provider group (in reverse order of creation); used when tearing down.
     void disposeAll();
+    // Aborts every request of the container's network manager that has not finished yet (each
+    // ends at once as cancelled); answers how many were aborted.
+    int abortRequests();
 
 private:
     struct HolderBase {

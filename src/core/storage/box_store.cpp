@@ -64,11 +64,13 @@ void Box::put(const QString &key, const QByteArray &value)
 {
     _put->addBindValue(key);
     _put->addBindValue(QString::fromUtf8(value));
-    if (!_put->exec()) {
-        qWarning("Box %s: write failed: %s", qPrintable(_name),
-                 qPrintable(_put->lastError().text()));
-    }
+    const bool ok = _put->exec();
+    const QString cause = ok ? QString() : _put->lastError().text();
     _put->finish();
+    if (!ok) {
+        throw AppException(QStringLiteral("falha ao gravar ") + key + QStringLiteral(" na box ") +
+                           _name + QStringLiteral(": ") + cause);
+    }
 }
 
 void Box::remove(const QString &key)
@@ -91,8 +93,8 @@ QStringList Box::keys()
     return out;
 }
 
-BoxStore::BoxStore(QString connection, QString path)
-    : _connection(std::move(connection)), _path(std::move(path))
+BoxStore::BoxStore(QString connection, QString path, std::unique_ptr<QLockFile> lock)
+    : _connection(std::move(connection)), _path(std::move(path)), _lock(std::move(lock))
 {
 }
 
@@ -114,9 +116,21 @@ std::unique_ptr<BoxStore> BoxStore::open(const QString &dataDir)
     if (!QDir().mkpath(dataDir)) {
         throw AppException(QStringLiteral("não foi possível criar a pasta de dados ") + dataDir);
     }
+    // Only the death of its holder frees the lock: a client that runs for days keeps it (the
+    // default would call a lock older than 30 s stale and let a second client take it).
+    auto lock =
+        std::make_unique<QLockFile>(QDir(dataDir).filePath(QString::fromLatin1(kLockFileName)));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError) {
+            throw BoxStoreInUseError(QDir::toNativeSeparators(dataDir));
+        }
+        throw AppException(QStringLiteral("não foi possível criar o arquivo de trava em ") +
+                           dataDir);
+    }
     const QString path = QDir(dataDir).filePath(QStringLiteral("orvanto_boxes.sqlite"));
     const QString connection = QStringLiteral("boxstore-") + QUuid::createUuid().toString(QUuid::Id128);
-    std::unique_ptr<BoxStore> store(new BoxStore(connection, path));
+    std::unique_ptr<BoxStore> store(new BoxStore(connection, path, std::move(lock)));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(path);
     if (!db.open()) {
@@ -125,6 +139,7 @@ std::unique_ptr<BoxStore> BoxStore::open(const QString &dataDir)
     }
     exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    exec(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(kBusyTimeoutMs));
     return store;
 }
 

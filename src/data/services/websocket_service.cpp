@@ -37,16 +37,20 @@ void WebSocketService::connect()
     auto *channel = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     _channel = channel;
     _connected = true;
+    const bool again = ++_attempts > 1;
 
     QObject::connect(channel, &QWebSocket::textMessageReceived, this, [this](const QString &m) {
         if (!_closed) {
             Q_EMIT messageReceived(m);
         }
     });
-    QObject::connect(channel, &QWebSocket::connected, this, [this, channel] {
+    QObject::connect(channel, &QWebSocket::connected, this, [this, channel, again] {
         const QStringList pending = std::exchange(_pendingWhileOpening, {});
         for (const auto &text : pending) {
             channel->sendTextMessage(text);
+        }
+        if (again) {
+            Q_EMIT reconnected();
         }
     });
     QObject::connect(channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,

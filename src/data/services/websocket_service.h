@@ -39,6 +39,9 @@ public:
 Q_SIGNALS:
     // The incoming stream: each text frame as it arrived.
     void messageReceived(const QString &message);
+    // A connection opened again after the first attempt (it had failed or was lost): what was
+    // sent meanwhile was dropped, so listeners may want to ask the server again.
+    void reconnected();
 
 private:
     void scheduleReconnect();
@@ -52,4 +55,5 @@ private:
     bool _closed = false;
     QStringList _pendingWhileOpening;
     TimerHandle _reconnect;
+    int _attempts = 0; // connection attempts made so far
 };

@@ -33,6 +33,8 @@ struct ApontamentoProducao {
     static ApontamentoProducao fromJson(const QJsonObject &json);
     // A copy with `qtRefugo` replaced when given (the only field the client changes locally).
     [[nodiscard]] ApontamentoProducao copyWith(std::optional<int> qtRefugo = std::nullopt) const;
+
+    friend bool operator==(const ApontamentoProducao &, const ApontamentoProducao &) = default;
 };
 
 // A production order (OP). `status`: "A" Aberta, "P" Produzindo, "F" Finalizada, others as sent.

@@ -3,10 +3,12 @@
 #include "core/constants/app_constants.h"
 #include "core/helper/errors.h"
 #include "core/helper/logging.h"
+#include "core/helper/number_text.h"
 #include "core/providers/inspecao_providers.h"
 #include "core/state/state_container.h"
 #include "core/widgets/icons.h"
 #include "core/widgets/notices.h"
+#include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "domain/repositories/inspecao_repository.h"
@@ -14,8 +16,10 @@
 #include "features/dashboard/apontamentos/widgets/produto_info_completo_card.h"
 #include "presentation/widgets/web_pdf_viewer.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -23,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -137,9 +142,14 @@ InspecaoTecnicaView::InspecaoTecnicaView(StateContainer &container, Args args, Q
         _rebuild();
     });
     _rebuild();
+    // Keeps the keyboard inside the page (see _foraDaPagina).
+    qApp->installEventFilter(this);
 }
 
-InspecaoTecnicaView::~InspecaoTecnicaView() = default;
+InspecaoTecnicaView::~InspecaoTecnicaView()
+{
+    qApp->removeEventFilter(this);
+}
 
 void InspecaoTecnicaView::fechar()
 {
@@ -152,7 +162,60 @@ bool InspecaoTecnicaView::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         _cobrirJanela();
     }
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        // Tab (or a click) took the focus to the covered screen: bring it back, at the first
+        // field when going forward, at the last when going back.
+        if (_foraDaPagina(watched)) {
+            const bool ultimo =
+                static_cast<QFocusEvent *>(event)->reason() == Qt::BacktabFocusReason;
+            QTimer::singleShot(0, this, [this, ultimo] { _focarDentro(ultimo); });
+        }
+        break;
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        if (_foraDaPagina(watched)) {
+            return true; // typed while the focus was away: it belongs to nobody below
+        }
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool InspecaoTecnicaView::_foraDaPagina(QObject *watched) const
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || !isVisible() || w == this || w->window() != window() || isAncestorOf(w)) {
+        return false;
+    }
+    // A dialog opened over the page holds the keyboard itself; a page pushed over this one too.
+    if (OverlayDialog::topDialog(const_cast<InspecaoTecnicaView *>(this))) {
+        return false;
+    }
+    const auto pages = openPages(const_cast<InspecaoTecnicaView *>(this));
+    return !pages.isEmpty() && pages.last() == this;
+}
+
+void InspecaoTecnicaView::_focarDentro(bool ultimo)
+{
+    if (!isVisible()) {
+        return;
+    }
+    QWidget *first = nullptr;
+    QWidget *last = nullptr;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            if (!first) {
+                first = w;
+            }
+            last = w;
+        }
+    }
+    QWidget *target = ultimo ? last : first;
+    (target ? target : this)->setFocus(ultimo ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
 void InspecaoTecnicaView::_cobrirJanela()
@@ -164,11 +227,7 @@ void InspecaoTecnicaView::_cobrirJanela()
 
 QString InspecaoTecnicaView::formatarEsperado(double value)
 {
-    QString s = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')) && std::isfinite(value)) {
-        s += QStringLiteral(".0");
-    }
-    return s;
+    return numtext::decimal(value);
 }
 
 std::optional<double> InspecaoTecnicaView::lerMedida(const QString &text)
@@ -207,8 +266,15 @@ void InspecaoTecnicaView::_rebuild()
         _subtitulo->hide();
     }
     if (estado == _estadoMostrado && estado == 3) {
-        _produtoMostrado = *v.value(); // keep what the operator typed
-        _rebuildDesenho();
+        // The same form (what the operator typed stays) with the product's current expected
+        // values; the drawing is downloaded again only when its file is another one.
+        _produtoMostrado = *v.value();
+        _mostrarEsperados(*_produtoMostrado);
+        const bool mesmoDesenho =
+            _desenhoMostrado && *_desenhoMostrado == _produtoMostrado->prodImagem;
+        if (_desenhoVisivel && !mesmoDesenho) {
+            _rebuildDesenho();
+        }
         return;
     }
     _estadoMostrado = estado;
@@ -283,10 +349,12 @@ void InspecaoTecnicaView::_rebuildDesenho()
         _desenhoColumn->deleteLater();
         _desenhoColumn = nullptr;
     }
+    _desenhoMostrado.reset();
     if (!_desenhoVisivel || !_produtoMostrado) {
         return;
     }
     const ProdutoInspecao &p = *_produtoMostrado;
+    _desenhoMostrado = p.prodImagem;
     if (p.prodImagem) {
         _desenhoColumn = _buildPDFViewer(*p.prodImagem);
     } else {
@@ -403,9 +471,8 @@ QWidget *InspecaoTecnicaView::_buildMedicaoRow(int i, const QString &label, cons
     h->setSpacing(12);
     _medidas[i] = new FormTextField({.label = label, .radius = 12}, row);
     _medidas[i]->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    if (esperado) {
-        _medidas[i]->setSuffix(QStringLiteral("Esperado: ") + formatarEsperado(*esperado));
-    }
+    _medidas[i]->setSuffix(esperado ? QStringLiteral("Esperado: ") + formatarEsperado(*esperado)
+                                    : QString());
     h->addWidget(_medidas[i], 2, Qt::AlignTop);
 
     auto *statusBox = new QWidget(row);
@@ -431,6 +498,18 @@ QWidget *InspecaoTecnicaView::_buildMedicaoRow(int i, const QString &label, cons
     sv->addWidget(_status[i]);
     h->addWidget(statusBox, 1, Qt::AlignTop);
     return row;
+}
+
+void InspecaoTecnicaView::_mostrarEsperados(const ProdutoInspecao &produto)
+{
+    const std::optional<double> esperados[3] = {produto.altura, produto.largura, produto.espessura};
+    for (int i = 0; i < 3; ++i) {
+        if (_medidas[i]) {
+            _medidas[i]->setSuffix(esperados[i] ? QStringLiteral("Esperado: ") +
+                                                      formatarEsperado(*esperados[i])
+                                                : QString());
+        }
+    }
 }
 
 std::optional<RegistrarInspecaoTecnicaInput> InspecaoTecnicaView::_montarInput()

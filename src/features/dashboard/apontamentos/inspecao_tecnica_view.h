@@ -22,7 +22,9 @@ class StateContainer;
 // thickness with a verdict each, and observations, next to the product's technical drawing and
 // below its data sheet. It is pushed over the logging screen as a page of its own inside the
 // window (it covers the whole window until it closes), and closes itself by its back arrow or
-// after a successful registration.
+// after a successful registration. While it is the top page the keyboard stays inside it (Tab
+// wraps around its fields), as inside the in-window dialogs: nothing typed reaches the covered
+// screen.
 class InspecaoTecnicaView : public QWidget {
     Q_OBJECT
 public:
@@ -53,7 +55,8 @@ public:
     void setDesenhoVisivel(bool visivel);
     [[nodiscard]] bool desenhoVisivel() const { return _desenhoVisivel; }
 
-    // A measurement's expected value: shortest decimal form, whole values with ".0".
+    // A measurement's expected value: the decimal text form (shortest fixed-point, whole values
+    // with ".0", never an exponent).
     [[nodiscard]] static QString formatarEsperado(double value);
     // A measurement as typed: a decimal number with a point, or nothing.
     [[nodiscard]] static std::optional<double> lerMedida(const QString &text);
@@ -72,7 +75,12 @@ private:
     QWidget *_buildMedicaoRow(int i, const QString &label, const std::optional<double> &esperado);
     QWidget *_buildPDFViewer(const QString &fileName);
     void _rebuildDesenho();
+    void _mostrarEsperados(const ProdutoInspecao &produto);
     void _cobrirJanela();
+    // Whether an event for `watched` (outside this page, in its window) must be kept from it.
+    [[nodiscard]] bool _foraDaPagina(QObject *watched) const;
+    // Focuses the first (or last) field of the page that takes Tab focus.
+    void _focarDentro(bool ultimo);
 
     StateContainer *_container;
     Args _args;
@@ -86,6 +94,7 @@ private:
     QWidget *_formColumn = nullptr;
     QWidget *_desenhoColumn = nullptr;
     std::optional<ProdutoInspecao> _produtoMostrado;
+    std::optional<std::optional<QString>> _desenhoMostrado; // the file the drawing column shows
     int _estadoMostrado = -1;       // 0 loading, 1 error, 2 none, 3 product
 
     FormTextField *_quantidade = nullptr;

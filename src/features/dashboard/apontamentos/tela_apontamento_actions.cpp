@@ -57,21 +57,14 @@ QCoro::Task<> TelaApontamentoView::_showRefugoDialog()
 {
     QPointer<TelaApontamentoView> alive(this);
     ApontamentoFlowNotifier &fl = flow();
-    RefugoDialog *dialog = RefugoDialog::open(this, *_container);
-    const QVariant resultado = co_await dialog->host()->result();
-    if (!alive || !resultado.isValid()) {
+    const std::optional<RefugoRegistro> refugo = co_await RefugoDialog::pedir(this, *_container);
+    if (!alive || !refugo) {
         co_return;
     }
-    const QVariantMap mapa = resultado.toMap();
-    const int qtDefeito = mapa.value(QStringLiteral("qtDefeito")).toInt();
-    const int codDefeito = mapa.value(QStringLiteral("codDefeito")).toInt();
-    std::optional<QString> comentario;
-    if (const QVariant c = mapa.value(QStringLiteral("comentario")); !c.isNull()) {
-        comentario = c.toString();
-    }
-    // The call is made in a statement of its own: g++ 12 destroys a temporary created by a
-    // conditional expression inside a co_await operand twice.
-    QCoro::Task<> registro = fl.registrarRefugo(codDefeito, comentario, qtDefeito);
+    // The call is made in a statement of its own: g++ 12 may destroy a non-trivial temporary of
+    // a co_await operand twice (here the copied comment).
+    QCoro::Task<> registro =
+        fl.registrarRefugo(refugo->codDefeito, refugo->comentario, refugo->qtDefeito);
     co_await std::move(registro);
     if (!alive) {
         co_return;
@@ -79,46 +72,39 @@ QCoro::Task<> TelaApontamentoView::_showRefugoDialog()
     if (const auto &error = fl.state().error) {
         Notices::failure(this, *error);
     } else {
-        Notices::success(this, QStringLiteral("Refugo de ") + QString::number(qtDefeito) +
+        Notices::success(this, QStringLiteral("Refugo de ") + QString::number(refugo->qtDefeito) +
                                    QStringLiteral(" unidades registrado com sucesso!"));
     }
 }
 
-void TelaApontamentoView::_showPauseReasonDialog()
+QCoro::Task<> TelaApontamentoView::_showPauseReasonDialog()
 {
     const ApontamentoFlowState s = flow().state();
     if (!s.opSelecionada || !s.operadorSelecionado) {
-        return;
+        co_return;
     }
+    QPointer<TelaApontamentoView> alive(this);
     const int codOperador = s.operadorSelecionado->codOperador;
     QPointer<OpTimerNotifier> t = &_container->get<OpTimerProviders>().opTimerProvider(timerKey(s));
     t->pause(kPausaManual);
     ApontamentoProviders *ap = &providers();
     ap->apontamentosAtivosProvider(codOperador).invalidate();
 
-    QPointer<TelaApontamentoView> self(this);
-    MotivoParadaDialog::open(
-        this, *_container,
-        [t, ap, codOperador] {
-            if (t) {
-                t->start(); // continues from its own time (refused outside working hours)
-            }
-            ap->apontamentosAtivosProvider(codOperador).invalidate();
-        },
-        [self, ap, codOperador](int codMotivo) {
-            if (self) {
-                self->_escolherMotivoParada(codMotivo, codOperador);
-            } else {
-                ap->apontamentosAtivosProvider(codOperador).invalidate();
-            }
-        });
-}
-
-QCoro::Task<> TelaApontamentoView::_escolherMotivoParada(int codMotivo, int codOperador)
-{
-    ApontamentoProviders &ap = providers();
-    co_await _registrarParada(codMotivo);
-    ap.apontamentosAtivosProvider(codOperador).invalidate();
+    const std::optional<MotivoParadaResposta> resposta =
+        co_await MotivoParadaDialog::pedir(this, *_container);
+    if (!resposta) {
+        co_return; // the dialog went away with its window: nobody answered
+    }
+    if (!resposta->codMotivo) {
+        // Closed without a reason: the timer continues from its own time (refused outside
+        // working hours).
+        if (t) {
+            t->start();
+        }
+    } else if (alive) {
+        co_await _registrarParada(*resposta->codMotivo);
+    }
+    ap->apontamentosAtivosProvider(codOperador).invalidate();
 }
 
 QCoro::Task<> TelaApontamentoView::_registrarParada(int codMotivo)
@@ -177,17 +163,26 @@ QCoro::Task<> TelaApontamentoView::_finalizarApontamento()
                        "8px 20px; border-radius: 20px; }"
                        "QPushButton:hover { background: #E53935; }"
                        "QPushButton:focus { border: 2px solid #FFCDD2; }"));
-    const QVariant resposta = co_await d->result();
-    if (!resposta.toBool() || !alive) {
+    const std::optional<bool> resposta = co_await d->resultAs<bool>();
+    if (!resposta.value_or(false) || !alive) {
         co_return;
     }
 
+    // The timer is reset before the server is asked; if the server does not close the logging,
+    // the time is put back, so the logging that stays open keeps the time worked on it.
+    QPointer<OpTimerNotifier> timer;
+    std::optional<OpTimerState> antesDoReset;
     if (s.opSelecionada && s.operadorSelecionado) {
-        container.get<OpTimerProviders>().opTimerProvider(timerKey(s)).reset();
+        timer = &container.get<OpTimerProviders>().opTimerProvider(timerKey(s));
+        antesDoReset = timer->state();
+        timer->reset();
     }
     co_await fl.finalizarApontamento(total);
     if (const auto &error = fl.state().error) {
         OLOG(lcApp) << QStringLiteral("Erro ao finalizar apontamento: ") + *error;
+        if (timer && antesDoReset) {
+            timer->restore(*antesDoReset);
+        }
         // A refusal by the server leaves the logging open: say so. Without a logging there was
         // nothing to finish, and the failure is only logged.
         if (alive && s.apontamentoAtivo) {
@@ -269,7 +264,7 @@ QCoro::Task<> TelaApontamentoView::_mostrarOpConcluida(QPointer<QWidget> janela,
     });
     l->addWidget(ok);
     d->body()->addWidget(content);
-    co_await d->result();
+    co_await d->resultAs<bool>();
     if (janela) {
         fl.voltarParaIdentificacao(); // the next operator starts at identification
     }

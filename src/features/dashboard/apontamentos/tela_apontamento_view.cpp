@@ -2,7 +2,10 @@
 
 #include "core/constants/app_constants.h"
 #include "core/helper/clock.h"
+#include "core/helper/date_time_text.h"
+#include "core/helper/log_text.h"
 #include "core/helper/logging.h"
+#include "core/helper/timer_startup.h"
 #include "core/providers/apontamento_flow_notifier.h"
 #include "core/providers/apontamento_providers.h"
 #include "core/providers/inspecao_providers.h"
@@ -18,123 +21,24 @@
 #include "features/dashboard/apontamentos/widgets/apontamento_header.h"
 #include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
 #include "features/dashboard/apontamentos/widgets/cycle_flow_stepper.h"
-#include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/historico_apontamentos.h"
+#include "features/dashboard/apontamentos/widgets/info_history_panel.h"
 #include "features/dashboard/apontamentos/widgets/inspecoes_tecnicas_list_widget.h"
 #include "features/dashboard/apontamentos/widgets/inspection_alert_banner.h"
 #include "features/dashboard/apontamentos/widgets/ops_filhas_section.h"
+#include "features/dashboard/apontamentos/widgets/pdf_dialog.h"
 #include "features/dashboard/apontamentos/widgets/progresso_op_widget.h"
-#include "presentation/widgets/web_pdf_viewer.h"
+#include "features/dashboard/apontamentos/widgets/widget_parts.h"
 
 #include <QBoxLayout>
-#include <QDateTime>
-#include <QLocale>
-#include <QScrollArea>
+#include <QLabel>
 #include <QStackedLayout>
 #include <QTimer>
-#include <algorithm>
 
 namespace {
-
-const QColor kVerdeAtivo(0x27, 0xAE, 0x60);
-
-QString orNull(const std::optional<QString> &v)
-{
-    return v ? *v : QStringLiteral("null");
-}
-QString orNull(const std::optional<int> &v)
-{
-    return v ? QString::number(*v) : QStringLiteral("null");
-}
-QString boolText(bool b)
-{
-    return b ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-// Removes and deletes every item of a layout.
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr); // gone from the screen's children at once
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
-
-QWidget *centredSpinner(int stripHeight = 0)
-{
-    auto *box = new QWidget;
-    auto *l = new QVBoxLayout(box);
-    l->setContentsMargins(0, 8, 0, 8);
-    l->addWidget(new Spinner(32), 0, Qt::AlignCenter);
-    if (stripHeight > 0) {
-        box->setFixedHeight(stripHeight);
-    }
-    return box;
-}
-
-QLabel *centredRed(const QString &text)
-{
-    auto *l = ui::label(text, 14, QFont::Normal, Colors::danger);
-    l->setAlignment(Qt::AlignCenter);
-    return l;
-}
-
+using logtext::flag;
+using logtext::value;
 } // namespace
-
-// --- InfoHistoryPanel ----------------------------------------------------------------------
-
-InfoHistoryPanel::InfoHistoryPanel(QWidget *parent) : QWidget(parent)
-{
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(24);
-    _row = new QBoxLayout(QBoxLayout::TopToBottom);
-    _row->setSpacing(16);
-    outer->addLayout(_row);
-    _filhas = new QVBoxLayout;
-    _filhas->setSpacing(0);
-    outer->addLayout(_filhas);
-}
-
-void InfoHistoryPanel::setHistorico(QWidget *historico)
-{
-    _historico = historico;
-    _row->insertWidget(0, historico, 1, Qt::AlignTop);
-}
-
-void InfoHistoryPanel::setInspecoes(QWidget *inspecoes)
-{
-    _inspecoes = inspecoes;
-    _row->addWidget(inspecoes, 1, Qt::AlignTop);
-}
-
-void InfoHistoryPanel::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    arrange(width());
-}
-
-void InfoHistoryPanel::arrange(int w)
-{
-    const bool lado = w >= kLarguraLadoALado;
-    if (lado == _ladoALado) {
-        return;
-    }
-    _ladoALado = lado;
-    _row->setDirection(lado ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    // Side by side both columns share the width equally; stacked each takes the full width.
-    for (QWidget *w2 : {_historico, _inspecoes}) {
-        if (w2) {
-            _row->setStretchFactor(w2, lado ? 1 : 0);
-            _row->setAlignment(w2, lado ? Qt::AlignTop : Qt::Alignment());
-        }
-    }
-}
 
 // --- TelaApontamentoView -------------------------------------------------------------------
 
@@ -197,34 +101,14 @@ OpTimerNotifier *TelaApontamentoView::timer() const
 
 QString TelaApontamentoView::_formatarTempo(std::chrono::seconds duration)
 {
-    const qint64 total = duration.count();
-    const qint64 h = total / 3600;
-    const qint64 m = (total % 3600) / 60;
-    const qint64 s = total % 60;
-    return QStringLiteral("%1:%2:%3")
-        .arg(h, 2, 10, QLatin1Char('0'))
-        .arg(m, 2, 10, QLatin1Char('0'))
-        .arg(s, 2, 10, QLatin1Char('0'));
+    return datetext::hms(duration);
 }
 
 QString TelaApontamentoView::_formatUtcDateTime(const std::optional<QString> &date,
                                                 const std::optional<QString> &time,
                                                 const QString &pattern)
 {
-    if (!date || !time) {
-        return QStringLiteral("-");
-    }
-    QString t = *time;
-    const qsizetype dot = t.indexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        t.truncate(dot);
-    }
-    const QDateTime utc =
-        QDateTime::fromString(*date + QLatin1Char('T') + t + QLatin1Char('Z'), Qt::ISODate);
-    if (!utc.isValid()) {
-        return QStringLiteral("-");
-    }
-    return QLocale(QStringLiteral("pt_BR")).toString(utc.toLocalTime(), pattern);
+    return datetext::utcAsLocal(date, time, pattern);
 }
 
 // --- pages ---------------------------------------------------------------------------------
@@ -312,77 +196,52 @@ void TelaApontamentoView::showEvent(QShowEvent *event)
 
 // --- start-up ------------------------------------------------------------------------------
 
-QCoro::Task<> TelaApontamentoView::_sequenciaInicial()
+void TelaApontamentoView::_sequenciaInicial()
 {
-    QPointer<TelaApontamentoView> alive(this);
-    ApontamentoFlowNotifier &fl = flow();
-    StateContainer &container = *_container;
     const QString tag = QStringLiteral("🔍 [TELA_APONTAMENTO] ");
-
-    const ApontamentoFlowState primeira = fl.state();
+    const ApontamentoFlowState primeira = flow().state();
     const auto &ativo = primeira.apontamentoAtivo;
     OLOG(lcApp) << tag + QStringLiteral("apontamentoAtivo: ") +
-                       orNull(ativo ? ativo->idApProd : std::nullopt);
+                       value(ativo ? ativo->idApProd : std::nullopt);
     if (!ativo) {
         OLOG(lcApp) << tag + QStringLiteral("Iniciando novo apontamento");
-        fl.iniciarApontamento(); // not awaited: it runs while the screen waits below
+        flow().iniciarApontamento(); // not awaited: it runs while the screen waits below
     } else {
         OLOG(lcApp) << tag + QStringLiteral("Continuando apontamento existente ID: ") +
-                           orNull(ativo->idApProd);
-        OLOG(lcApp) << tag + QStringLiteral("dtIniProd: ") + orNull(ativo->dtIniProd);
-        OLOG(lcApp) << tag + QStringLiteral("hrIniProd: ") + orNull(ativo->hrIniProd);
+                           value(ativo->idApProd);
+        OLOG(lcApp) << tag + QStringLiteral("dtIniProd: ") + value(ativo->dtIniProd);
+        OLOG(lcApp) << tag + QStringLiteral("hrIniProd: ") + value(ativo->hrIniProd);
     }
+    // One second later the flow may hold the logging just created. The wait ends with the
+    // screen (the handle and its context are the screen's).
+    _esperaInicial = _container->clock().singleShot(1000, this, [this] { _decidirTimer(); });
+}
 
-    co_await container.clock().delay(1000);
-    if (!alive) {
-        co_return;
-    }
-
-    const ApontamentoFlowState segunda = fl.state();
+void TelaApontamentoView::_decidirTimer()
+{
+    const ApontamentoFlowState segunda = flow().state();
     if (!segunda.opSelecionada || !segunda.operadorSelecionado) {
         _sequenciaConcluida = true;
-        co_return;
+        return;
     }
-    OpTimerNotifier &t = container.get<OpTimerProviders>().opTimerProvider(timerKey(segunda));
+    OpTimerNotifier &t = _container->get<OpTimerProviders>().opTimerProvider(timerKey(segunda));
     const OpTimerState estado = t.state();
     const qint64 s = estado.elapsed().count();
-    OLOG(lcApp) << tag + QStringLiteral("Timer state: isRunning=") + boolText(estado.isRunning()) +
-                       QStringLiteral(", elapsed=") + QString::number(s) +
-                       QStringLiteral("s, motivoPausa=") + orNull(estado.motivoPausa());
-
-    const bool semApontamento = !segunda.apontamentoAtivo.has_value();
-    if (semApontamento) {
-        OLOG(lcApp) << tag + QStringLiteral("Novo apontamento - timer começa do zero");
-    } else if (!estado.id() || s < 0) {
-        OLOG(lcApp) << tag + QStringLiteral(
-                                 "Timer provider não conhece este apontamento ainda - aguardando "
-                                 "sincronização com servidor");
-    } else {
-        OLOG(lcApp) << tag +
-                           QStringLiteral(
-                               "Timer provider já conhece este apontamento - usando tempo: ") +
-                           QString::number(s) + QStringLiteral("s (") +
-                           _formatarTempo(estado.elapsed()) + QStringLiteral(")");
-    }
-
-    if (estado.isRunning()) {
-        OLOG(lcApp) << tag + QStringLiteral("Timer já está rodando - não faz nada");
-    } else if (estado.motivoPausa()) {
-        OLOG(lcApp) << tag + QStringLiteral("Timer está pausado (") + *estado.motivoPausa() +
-                           QStringLiteral(") - mantém pausado");
-    } else if (s >= 1) {
-        OLOG(lcApp) << tag + QStringLiteral("Timer tem tempo acumulado (") + QString::number(s) +
-                           QStringLiteral(
-                               "s) mas não está rodando - mantém parado (hot reload detectado)");
-    } else if (semApontamento) {
-        OLOG(lcApp) << tag + QStringLiteral("Novo apontamento - iniciando timer com 0s");
+    OLOG(lcApp) << QStringLiteral("🔍 [TELA_APONTAMENTO] Timer state: isRunning=") +
+                       flag(estado.isRunning()) + QStringLiteral(", elapsed=") +
+                       QString::number(s) + QStringLiteral("s, motivoPausa=") +
+                       value(estado.motivoPausa());
+    const timerstartup::Decision d = timerstartup::decide(
+        {.hasLogging = segunda.apontamentoAtivo.has_value(),
+         .idApProd = segunda.apontamentoAtivo ? segunda.apontamentoAtivo->idApProd : std::nullopt,
+         .timerHasId = estado.id().has_value(),
+         .running = estado.isRunning(),
+         .motivoPausa = estado.motivoPausa(),
+         .seconds = s});
+    OLOG(lcApp) << d.caseLine;
+    OLOG(lcApp) << d.decisionLine;
+    if (d.start) {
         t.start();
-    } else {
-        OLOG(lcApp) << QStringLiteral("⚠️ [TELA_APONTAMENTO] Apontamento ativo existe (") +
-                           orNull(segunda.apontamentoAtivo->idApProd) +
-                           QStringLiteral(
-                               ") mas timer local está zerado. Evitando auto-start para prevenir "
-                               "reset.");
     }
     _sequenciaConcluida = true;
 }
@@ -392,6 +251,24 @@ QCoro::Task<> TelaApontamentoView::_sequenciaInicial()
 void TelaApontamentoView::_onFlowChanged()
 {
     const ApontamentoFlowState &s = flow().state();
+    if (s.step == ApontamentoFlowStep::telaApontamento) {
+        _naEtapa = true;
+    } else if (_naEtapa) {
+        // Finished or gone back: the host page is replacing this screen. What it shows stays as
+        // it was for the transition; it asks for nothing more (the flow may already have cleared
+        // the OP, and OP 0 has nothing to show).
+        if (!_saindo) {
+            _saindo = true;
+            disconnect(_timerConnection);
+            for (Watch *w : {&_produtoWatch, &_deptosWatch, &_progressoWatch, &_historicoWatch,
+                             &_filhasWatch}) {
+                w->release();
+            }
+        }
+    }
+    if (_saindo) {
+        return;
+    }
     Estado novo = Estado::normal;
     if (s.isLoading && !s.apontamentoAtivo) {
         novo = Estado::iniciando;
@@ -648,7 +525,7 @@ void TelaApontamentoView::_buildProgressSection()
         card->body()->addWidget(centredSpinner());
     } else {
         card->body()->addWidget(
-            centredRed(QStringLiteral("Erro ao carregar progresso: ") + v.errorText()));
+            centredErrorText(QStringLiteral("Erro ao carregar progresso: ") + v.errorText()));
     }
     _progressHost->addWidget(card);
 }
@@ -700,32 +577,8 @@ void TelaApontamentoView::_buildInfoAndHistoryPanel()
 {
     _infoPanel = new InfoHistoryPanel;
     _infoPanel->setObjectName(QStringLiteral("InfoHistoryPanel"));
-
-    auto *box = new QFrame;
-    box->setObjectName(QStringLiteral("HistoricoBox"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(
-        QStringLiteral(
-            "#HistoricoBox { background: white; border: 1px solid %1; border-radius: 12px; }")
-            .arg(Theme::cssAlpha(Colors::border, 0.5)));
-    auto *boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(4, 4, 4, 4);
-    auto *section = new ExpandableSection(QStringLiteral("Histórico de Apontamentos"),
-                                          QStringLiteral("history"));
-    section->setObjectName(QStringLiteral("HistoricoSection"));
-    if (auto *title = section->header()->findChild<QLabel *>(); title) {
-        title->setFont(Theme::font(16, QFont::Bold));
-    }
-    auto *items = new QWidget;
-    _historyItems = new QVBoxLayout(items);
-    _historyItems->setContentsMargins(8, 4, 8, 8);
-    _historyItems->setSpacing(8);
-    auto *scroll = new FitScrollArea(items); // as tall as its entries, at most 600
-    scroll->setObjectName(QStringLiteral("HistoricoScroll"));
-    scroll->setMaximumHeight(600);
-    section->setContent(scroll);
-    boxLayout->addWidget(section);
-    _infoPanel->setHistorico(box);
+    _historico = new HistoricoApontamentosBox;
+    _infoPanel->setHistorico(_historico);
 
     QPointer<TelaApontamentoView> self(this);
     _inspecoes = new InspecoesTecnicasListWidget(*_container, codOp(), [self] {
@@ -738,82 +591,10 @@ void TelaApontamentoView::_buildInfoAndHistoryPanel()
 
 void TelaApontamentoView::_buildHistoryList()
 {
-    if (!_historyItems) {
-        return;
+    if (_historico) {
+        // Rebuilds its entries only when the loggings differ from those shown.
+        _historico->setApontamentos(providers().apontamentosPorOPProvider(codOp()).peek());
     }
-    clearLayout(_historyItems);
-    const auto &v = providers().apontamentosPorOPProvider(codOp()).peek();
-    if (v.isLoading()) {
-        _historyItems->addWidget(centredSpinner());
-    } else if (v.hasError()) {
-        _historyItems->addWidget(
-            ui::label(QStringLiteral("Erro ao carregar apontamentos: ") + v.errorText(), 14,
-                      QFont::Normal, Colors::danger));
-    } else if (v.value().isEmpty()) {
-        _historyItems->addWidget(ui::label(QStringLiteral("Nenhum apontamento encontrado."), 14,
-                                           QFont::Normal, Colors::textMuted));
-    } else {
-        QList<ApontamentoProducao> lista = v.value();
-        std::stable_sort(lista.begin(), lista.end(), [](const auto &a, const auto &b) {
-            return a.idApProd.value_or(0) < b.idApProd.value_or(0);
-        });
-        for (const auto &a : lista) {
-            _historyItems->addWidget(_buildHistoricoItem(a));
-        }
-    }
-}
-
-QWidget *TelaApontamentoView::_buildHistoricoItem(const ApontamentoProducao &a)
-{
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("HistoricoItem"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(
-        QStringLiteral(
-            "#HistoricoItem { background: white; border: 1px solid %1; border-radius: 10px; }")
-            .arg(Theme::cssAlpha(Colors::border, 0.5)));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(12);
-    auto *circle = new QFrame(card);
-    circle->setObjectName(QStringLiteral("HistoricoIcone"));
-    circle->setFixedSize(40, 40);
-    circle->setStyleSheet(
-        QStringLiteral("#HistoricoIcone { background: #E3F2FD; border-radius: 20px; }"));
-    auto *cl = new QVBoxLayout(circle);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->addWidget(new IconLabel(QStringLiteral("history"), Colors::info, 22, circle), 0,
-                  Qt::AlignCenter);
-    row->addWidget(circle, 0, Qt::AlignTop);
-
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *title = ui::label(QStringLiteral("Apontamento #") + orNull(a.idApProd), 15,
-                            QFont::DemiBold, Colors::primary, card);
-    title->setObjectName(QStringLiteral("HistoricoTitulo"));
-    texts->addWidget(title);
-    auto *periodo =
-        ui::label(_formatUtcDateTime(a.dtIniProd, a.hrIniProd, QStringLiteral("dd/MM/yyyy HH:mm")) +
-                      QStringLiteral(" - ") +
-                      _formatUtcDateTime(a.dtFimProd, a.hrFimProd, QStringLiteral("HH:mm")),
-                  13, QFont::Normal, Colors::textMuted, card);
-    periodo->setObjectName(QStringLiteral("HistoricoPeriodo"));
-    texts->addWidget(periodo);
-    texts->addWidget(
-        ui::label(QStringLiteral("Produzido: ") + orNull(a.qtProduzida) + QStringLiteral(" un."),
-                  13, QFont::Normal, Colors::textMuted, card));
-    row->addLayout(texts, 1);
-
-    if (!a.dtFimProd) {
-        auto *badge = ui::label(QStringLiteral("ATIVO"), 11, QFont::Bold, kVerdeAtivo, card);
-        badge->setObjectName(QStringLiteral("AtivoBadge"));
-        badge->setWordWrap(false);
-        badge->setStyleSheet(
-            QStringLiteral("#AtivoBadge { color: #27AE60; background: rgba(39,174,96,0.10); "
-                           "border-radius: 6px; padding: 3px 8px; }"));
-        row->addWidget(badge, 0, Qt::AlignVCenter);
-    }
-    return card;
 }
 
 void TelaApontamentoView::_buildOpsFilhas()
@@ -837,7 +618,7 @@ void TelaApontamentoView::_buildOpsFilhas()
     _filhas = nullptr;
     host->addWidget(v.isLoading()
                         ? centredSpinner()
-                        : static_cast<QWidget *>(centredRed(
+                        : static_cast<QWidget *>(centredErrorText(
                               QStringLiteral("Erro ao carregar OPs filhas: ") + v.errorText())));
 }
 
@@ -851,41 +632,7 @@ void TelaApontamentoView::_showPDFViewer(const QString &fileName, const QString 
     OLOG(lcApp) << QStringLiteral("  - Nome do arquivo: ") + fileName;
     OLOG(lcApp) << QStringLiteral("  - URL completa: ") + url;
 
-    auto *d = OverlayDialog::open(this, {.title = {},
-                                         .maxWidth = 0,
-                                         .widthFraction = 0.9,
-                                         .heightFraction = 0.9,
-                                         .scrollBody = false});
-    auto *content = new QWidget;
-    auto *l = new QVBoxLayout(content);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    auto *band = new QFrame(content);
-    band->setObjectName(QStringLiteral("PdfDialogHeader"));
-    band->setAttribute(Qt::WA_StyledBackground);
-    band->setStyleSheet(
-        QStringLiteral("#PdfDialogHeader { background: %1; border-top-left-radius: 12px; "
-                       "border-top-right-radius: 12px; }")
-            .arg(Theme::cssAlpha(Colors::primary, 0.1)));
-    auto *row = new QHBoxLayout(band);
-    row->setContentsMargins(16, 10, 8, 10);
-    row->setSpacing(12);
-    row->addWidget(new IconLabel(QStringLiteral("picture_as_pdf"), Colors::primary, 26, band));
-    auto *titulo = ui::label(title, 18, QFont::Bold, Colors::primary, band);
-    titulo->setObjectName(QStringLiteral("PdfDialogTitle"));
-    row->addWidget(titulo, 1);
-    auto *fechar = ui::iconButton(QStringLiteral("close"), Colors::primary,
-                                  QStringLiteral("Fechar"), 40, band);
-    QPointer<OverlayDialog> host(d);
-    connect(fechar, &QPushButton::clicked, d, [host] {
-        if (host) {
-            host->done();
-        }
-    });
-    row->addWidget(fechar);
-    l->addWidget(band);
-    l->addWidget(new WebPdfViewer(*_container, url, title, content), 1);
-    d->body()->addWidget(content, 1);
+    PdfDialog::open(this, *_container, url, title);
 }
 
 void TelaApontamentoView::_abrirInspecao()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/helper/clock.h"
 #include "core/state/data_source.h"
 #include "domain/models/inspection_records.h"
 #include "domain/models/op_timer_state.h"
@@ -13,48 +14,22 @@
 
 class ApontamentoFlowNotifier;
 class ApontamentoHeader;
-class CycleFlowStepper;
-class InspecoesTecnicasListWidget;
-class InspectionAlertBanner;
-class OpsFilhasSection;
-class ProgressoOPWidget;
 class ApontamentoProviders;
 class CombinedControlWidget;
+class CycleFlowStepper;
+class HistoricoApontamentosBox;
+class InfoHistoryPanel;
 class InspecaoProviders;
+class InspecoesTecnicasListWidget;
+class InspectionAlertBanner;
 class OpTimerNotifier;
-class QBoxLayout;
+class OpsFilhasSection;
+class ProgressoOPWidget;
 class QLabel;
-class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 class StateContainer;
 struct ApontamentoFlowState;
-
-// The history, inspections and child OPs under the logging screen: history and inspection list
-// side by side when the panel is at least 800 pixels wide, one above the other when narrower.
-class InfoHistoryPanel : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kLarguraLadoALado = 800;
-
-    explicit InfoHistoryPanel(QWidget *parent = nullptr);
-    void setHistorico(QWidget *historico);
-    void setInspecoes(QWidget *inspecoes);
-    [[nodiscard]] QVBoxLayout *filhasLayout() const { return _filhas; }
-    [[nodiscard]] bool ladoALado() const { return _ladoALado; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void arrange(int width);
-
-    QBoxLayout *_row;
-    QWidget *_historico = nullptr;
-    QWidget *_inspecoes = nullptr;
-    QVBoxLayout *_filhas;
-    bool _ladoALado = false;
-};
 
 // The production logging screen, the last step of the logging flow: it makes sure the logging
 // exists on the server, decides once whether its timer has to be started, and shows the order
@@ -62,6 +37,9 @@ private:
 // flow and the history / inspections / child OPs. It holds no data of its own: everything comes
 // from the flow state and the shared data sources, and every change goes through the flow or the
 // timer.
+//
+// Once the flow leaves the logging step the screen is on its way out (the host page keeps it only
+// for its transition): it stops following the flow and watches nothing new.
 class TelaApontamentoView : public QWidget {
     Q_OBJECT
 public:
@@ -75,6 +53,7 @@ public:
     [[nodiscard]] bool sequenciaInicialConcluida() const { return _sequenciaConcluida; }
     [[nodiscard]] CombinedControlWidget *controlWidget() const { return _control; }
     [[nodiscard]] InfoHistoryPanel *infoPanel() const { return _infoPanel; }
+    [[nodiscard]] HistoricoApontamentosBox *historico() const { return _historico; }
 
     // "dd/MM/yyyy HH:mm" of a UTC date ("YYYY-MM-DD") and time ("HH:MM:SS[.ffffff]") in local
     // time, or "-" when either is absent or unreadable.
@@ -94,7 +73,7 @@ public:
     // --- the control panel's actions --------------------------------------------------------
     QCoro::Task<> _registrarProducaoParcial(int quantidade);
     QCoro::Task<> _showRefugoDialog();
-    void _showPauseReasonDialog();
+    QCoro::Task<> _showPauseReasonDialog();
     QCoro::Task<> _registrarParada(int codMotivo);
     void _continuar();
     QCoro::Task<> _finalizarApontamento();
@@ -104,11 +83,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QCoro::Task<> _sequenciaInicial();
+    void _sequenciaInicial();
+    void _decidirTimer();
     void _onFlowChanged();
     void _rewatch(const ApontamentoFlowState &state);
     void _buildPages();
-    void _showErro(const QString &error);
     void _refreshAll();
 
     void _buildNewHeader();
@@ -118,11 +97,9 @@ private:
     void _buildCycleFlowStepper();
     void _buildInfoAndHistoryPanel();
     void _buildHistoryList();
-    QWidget *_buildHistoricoItem(const ApontamentoProducao &apontamento);
     void _buildOpsFilhas();
     void _onStepAction(const ProgressoDepto &depto);
 
-    QCoro::Task<> _escolherMotivoParada(int codMotivo, int codOperador);
     // The "OP Finalizada com Sucesso!" dialog in `janela`; then back to identification.
     static QCoro::Task<> _mostrarOpConcluida(QPointer<QWidget> janela, ApontamentoFlowNotifier &fl,
                                              int codOp, ProgressoOP progresso);
@@ -138,6 +115,9 @@ private:
     Estado _estado = Estado::normal;
     bool _sequenciaAgendada = false;
     bool _sequenciaConcluida = false;
+    bool _naEtapa = false; // the flow has been at the logging step while this screen lived
+    bool _saindo = false;  // ... and has left it since: the screen is going away
+    TimerHandle _esperaInicial;
 
     QStackedLayout *_pages = nullptr;
     QWidget *_iniciandoPage = nullptr;
@@ -152,7 +132,7 @@ private:
     QVBoxLayout *_progressHost = nullptr;
     QVBoxLayout *_stepperHost = nullptr;
     InfoHistoryPanel *_infoPanel = nullptr;
-    QVBoxLayout *_historyItems = nullptr;
+    HistoricoApontamentosBox *_historico = nullptr;
     ApontamentoHeader *_header = nullptr;
     InspectionAlertBanner *_alert = nullptr;
     ProgressoOPWidget *_progresso = nullptr;
@@ -162,7 +142,6 @@ private:
 
     // What the regions currently watch.
     std::optional<int> _watchedCodOp;
-    std::optional<int> _alertCodOp;
     Watch _produtoWatch;
     Watch _deptosWatch;
     Watch _progressoWatch;

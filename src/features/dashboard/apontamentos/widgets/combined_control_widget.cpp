@@ -151,11 +151,8 @@ QWidget *CombinedControlWidget::_buildInputSection()
                                      .radius = 12,
                                      .digitsOnly = true},
                                     section);
-    connect(_quantidade->edit(), &QLineEdit::returnPressed, this, [this] {
-        if (_confirmar->isEnabled()) {
-            _handleRegistrar();
-        }
-    });
+    // Enter in the field registers nothing: the badge reader types a code and Enter like a
+    // keyboard, and a badge scanned here must not become a quantity. Only "Confirmar" registers.
     layout->addWidget(_quantidade);
 
     auto *refugo = ui::outlinedButton(QStringLiteral("Registrar Refugo/Defeito"), Colors::warning,

@@ -13,22 +13,26 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-MotivoParadaDialog *MotivoParadaDialog::open(QWidget *anchor, StateContainer &container,
-                                             std::function<void()> onCancel,
-                                             std::function<void(int)> onMotivo)
+QCoro::Task<std::optional<MotivoParadaResposta>>
+MotivoParadaDialog::pedir(QWidget *anchor, StateContainer &container)
+{
+    OverlayDialog *host = open(anchor, container)->host();
+    co_return co_await host->resultAs<MotivoParadaResposta>();
+}
+
+MotivoParadaDialog *MotivoParadaDialog::open(QWidget *anchor, StateContainer &container)
 {
     const int largura = responsiveValue(anchor, 400, 500, 600, 600);
     auto *host = OverlayDialog::open(
         anchor, {.title = {}, .dismissible = false, .maxWidth = largura - 48, .minWidth = largura, .scrollBody = false});
-    auto *content = new MotivoParadaDialog(container, host, std::move(onCancel), std::move(onMotivo));
+    auto *content = new MotivoParadaDialog(container, host);
     content->_largura = largura;
     host->body()->addWidget(content);
     return content;
 }
 
-MotivoParadaDialog::MotivoParadaDialog(StateContainer &container, OverlayDialog *host,
-                                       std::function<void()> onCancel, std::function<void(int)> onMotivo)
-    : _container(&container), _host(host), _onCancel(std::move(onCancel)), _onMotivo(std::move(onMotivo))
+MotivoParadaDialog::MotivoParadaDialog(StateContainer &container, OverlayDialog *host)
+    : _container(&container), _host(host)
 {
     setObjectName(QStringLiteral("MotivoParadaDialog"));
     auto *layout = new QVBoxLayout(this);
@@ -118,24 +122,14 @@ void MotivoParadaDialog::_rebuild()
 
 void MotivoParadaDialog::_fechar()
 {
-    if (!_host || _host->isFinished()) {
-        return; // one answer per dialog
-    }
-    const auto onCancel = _onCancel; // the dialog goes away with its actions
-    _host->done();
-    if (onCancel) {
-        onCancel();
+    if (_host && !_host->isFinished()) { // one answer per dialog
+        _host->done(QVariant::fromValue(MotivoParadaResposta{}));
     }
 }
 
 void MotivoParadaDialog::_escolher(int codMotivo)
 {
-    if (!_host || _host->isFinished()) {
-        return; // one answer per dialog
-    }
-    const auto onMotivo = _onMotivo;
-    _host->done();
-    if (onMotivo) {
-        onMotivo(codMotivo);
+    if (_host && !_host->isFinished()) {
+        _host->done(QVariant::fromValue(MotivoParadaResposta{codMotivo}));
     }
 }

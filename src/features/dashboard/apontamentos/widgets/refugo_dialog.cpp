@@ -62,6 +62,13 @@ private:
 
 } // namespace
 
+QCoro::Task<std::optional<RefugoRegistro>> RefugoDialog::pedir(QWidget *anchor,
+                                                               StateContainer &container)
+{
+    OverlayDialog *host = open(anchor, container)->host();
+    co_return co_await host->resultAs<RefugoRegistro>();
+}
+
 RefugoDialog *RefugoDialog::open(QWidget *anchor, StateContainer &container)
 {
     auto *host = OverlayDialog::open(
@@ -251,12 +258,13 @@ void RefugoDialog::_handleConfirmar()
         return;
     }
     const QString comentario = _comentario->text().trimmed();
-    QVariantMap result;
-    result.insert(QStringLiteral("codDefeito"), _selecionado->codDefeito);
-    result.insert(QStringLiteral("qtDefeito"), quantidade);
-    result.insert(QStringLiteral("comentario"),
-                  comentario.isEmpty() ? QVariant() : QVariant(comentario));
+    RefugoRegistro registro;
+    registro.codDefeito = _selecionado->codDefeito;
+    registro.qtDefeito = quantidade;
+    if (!comentario.isEmpty()) {
+        registro.comentario = comentario;
+    }
     if (_host) {
-        _host->done(result);
+        _host->done(QVariant::fromValue(registro));
     }
 }

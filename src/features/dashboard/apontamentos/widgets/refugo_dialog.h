@@ -3,8 +3,9 @@
 #include "core/state/data_source.h"
 #include "domain/models/production_records.h"
 
+#include <QCoro/QCoroTask>
+#include <QMetaType>
 #include <QPointer>
-#include <QVariantMap>
 #include <QWidget>
 #include <optional>
 
@@ -15,18 +16,29 @@ class QScrollArea;
 class QVBoxLayout;
 class StateContainer;
 
+// The scrap the operator entered in the scrap dialog.
+struct RefugoRegistro {
+    int codDefeito = 0;
+    int qtDefeito = 0;                 // at least 1
+    std::optional<QString> comentario; // trimmed; absent when none was written
+};
+
 // The scrap dialog: a defect type (from the defect-type list), the scrapped quantity and an
-// optional comment. It closes with nothing (close button, "Cancelar") or with the map
-// {"codDefeito": int, "qtDefeito": int, "comentario": text or null}.
+// optional comment. It answers the scrap, or nothing when closed ("Fechar", "Cancelar") or gone
+// with its window:
+//
+//     std::optional<RefugoRegistro> r = co_await RefugoDialog::pedir(this, container);
 class RefugoDialog : public QWidget {
     Q_OBJECT
 public:
-    // Opens the dialog over the window of `anchor`; await its result():
-    //     QVariant r = co_await RefugoDialog::open(this, container)->host()->result();
+    // Opens the dialog over the window of `anchor` and waits for its answer.
+    static QCoro::Task<std::optional<RefugoRegistro>> pedir(QWidget *anchor,
+                                                            StateContainer &container);
+    // Opens the dialog without waiting (pedir does both).
     static RefugoDialog *open(QWidget *anchor, StateContainer &container);
 
     [[nodiscard]] OverlayDialog *host() const { return _host; }
-    // The confirm button's handler: validates, requires a defect type, closes with the map.
+    // The confirm button's handler: validates, requires a defect type, closes with the scrap.
     void _handleConfirmar();
     // Brings the quantity field into view (after the next frame, animated).
     void _scrollToQuantidade();
@@ -53,3 +65,5 @@ private:
     FormTextArea *_comentario;
     std::optional<Defeito> _selecionado;
 };
+
+Q_DECLARE_METATYPE(RefugoRegistro)

@@ -151,6 +151,12 @@ QLabel *textLabel(const QString &text, double pixelSize, QFont::Weight weight, c
 // Takes a widget out of its parent at once and deletes it when control returns to the event loop
 // (safe while one of its own signals is being handled).
 void discardLater(QWidget *widget);
+// Discards every widget of a layout (and of the layouts inside it) and removes its items.
+void clearLayout(QLayout *layout);
+// A region's loading state: a centred spinner (in a strip that high, when given).
+QWidget *centredSpinner(int stripHeight = 0);
+// A region's failure: the text centred, in red.
+QLabel *centredErrorText(const QString &text);
 
 // A colour with its alpha set to `alpha` (0..1).
 [[nodiscard]] QColor withAlpha(QColor color, double alpha);

@@ -197,6 +197,7 @@ void BomItemCrudDialog::_refreshUnidades()
             });
             _unidadeContent = _unidade;
             _unidadeLayout->addWidget(_unidade);
+            _unidade->show();
         }
         QComboBox *combo = _unidade->combo();
         const QSignalBlocker block(combo);
@@ -229,6 +230,7 @@ void BomItemCrudDialog::_refreshUnidades()
         _unidadeContent = new Spinner(28, Colors::primary, _unidadeHost);
     }
     _unidadeLayout->addWidget(_unidadeContent, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    _unidadeContent->show();
 }
 
 void BomItemCrudDialog::_showErrors()

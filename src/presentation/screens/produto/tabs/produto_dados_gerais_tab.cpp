@@ -188,6 +188,7 @@ void ProdutoDadosGeraisTab::_refresh()
         _info = _buildReadOnlyProductInfo(*produto);
         _info->setParent(_detail);
         _infoHost->addWidget(_info);
+        _info->show();
         _infoFor = produto->codigo;
     }
     if (produto && !_tiposWatch.isActive()) {
@@ -218,11 +219,12 @@ void ProdutoDadosGeraisTab::_refreshTipos()
                     [this] { _openTipoSubprodutoDialog(); });
             _tiposContent = _tipoDropdown;
             _tiposLayout->addWidget(_tipoDropdown);
+            _tipoDropdown->show();
             _tipos.clear();
         }
         if (_tipos != v.value() || _tipoDropdown->combo()->count() != v.value().size()) {
             _tipos = v.value();
-            _tipoDropdown->setItems<TipoSubproduto>(_tipos, [](const TipoSubproduto &t) {
+            _tipoDropdown->setItems<TipoSubproduto>(_tipos, [](const TipoSubproduto &t) -> QString {
                 return QString::number(t.codigo) + QStringLiteral(" - ") + t.descricao;
             });
         }
@@ -250,6 +252,7 @@ void ProdutoDadosGeraisTab::_refreshTipos()
         _tiposContent = new Spinner(28, Colors::primary, _tiposHost);
     }
     _tiposLayout->addWidget(_tiposContent, 0, Qt::AlignLeft);
+    _tiposContent->show();
 }
 
 QCoro::Task<> ProdutoDadosGeraisTab::_openTipoSubprodutoDialog()

@@ -191,7 +191,10 @@ void OverlayDialog::Waiters::resumeAll()
 QCoro::Task<QVariant> OverlayDialog::result()
 {
     // The awaiter holds the shared state, so the frame never reads the dialog after it resumes.
-    co_return co_await ResultAwaiter{_waiters};
+    // It is a named local: GCC 12 destroys a braced temporary awaited in place twice, which
+    // released the shared state one time too many.
+    ResultAwaiter awaiter{_waiters};
+    co_return co_await awaiter;
 }
 
 QList<OverlayDialog *> OverlayDialog::openDialogs(QWidget *anchor)

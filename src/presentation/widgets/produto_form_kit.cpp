@@ -492,6 +492,7 @@ QWidget *dialogHeader(const QString &title, QPushButton **closeButton, QWidget *
     t->setObjectName(QStringLiteral("DialogTitle"));
     row->addWidget(t, 1);
     auto *close = ui::iconButton(QStringLiteral("close"), kMuted, QStringLiteral("Fechar"), 36, w);
+    close->setFocusPolicy(Qt::NoFocus); // Escape closes too; the keyboard starts in the form
     row->addWidget(close, 0, Qt::AlignTop);
     if (closeButton) {
         *closeButton = close;

@@ -264,6 +264,8 @@ bool ProdutoSearchField::eventFilter(QObject *watched, QEvent *event)
             }
         } else if (event->type() == QEvent::FocusOut) {
             hidePopup();
+        } else if (event->type() == QEvent::FocusIn && !_locked && _model->rowCount() > 0) {
+            _showPopup(); // back in the field: its options show again
         }
         return false;
     }

@@ -255,7 +255,7 @@ private Q_SLOTS:
         QVERIFY(w.backend.server.requests(R + "/produto/search").isEmpty());
         th::typeText(field->edit(), "o");
         QVERIFY(th::waitUntil([&] { return field->isPopupVisible(); }));
-        const RecordedRequest &req = w.backend.server.requests(R + "/produto/search").first();
+        const RecordedRequest req = w.backend.server.requests(R + "/produto/search").first();
         QCOMPARE(req.query.queryItemValue("q"), QString("bo"));
         QCOMPARE(req.query.queryItemValue("limit"), QString("20"));
         QListView *list = field->popupList();

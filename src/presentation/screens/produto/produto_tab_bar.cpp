@@ -186,7 +186,7 @@ void ProdutoTabBar::keyPressEvent(QKeyEvent *event)
 
 bool ProdutoTabBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _strip && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    if (_strip && watched == _strip && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
         // The tabs moved (first layout, window resized): put the line under the selected tab.
         if (_slide.state() != QAbstractAnimation::Running) {
             _indicator = _targetRect(_current);

@@ -45,7 +45,7 @@ private:
     QRectF _targetRect(int index) const;
     void _slideTo(int index);
 
-    Strip *_strip;
+    Strip *_strip = nullptr;
     QList<TabButton *> _buttons;
     int _current = 0;
     QRectF _indicator;

@@ -2,6 +2,7 @@
 #include "core/constants/app_constants.h"
 #include "core/helper/errors.h"
 #include "core/helper/logging.h"
+#include "core/planilha/planilha_cli.h"
 #include "core/state/state_container.h"
 #include "core/storage/box_store.h"
 #include "core/widgets/theme.h"
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -31,6 +33,10 @@ QString argValue(const QStringList &args, const QString &name)
 
 int main(int argc, char *argv[])
 {
+    // `orvanto planilha ...`: the headless spreadsheet processing (no window, no display).
+    if (argc > 1 && std::strcmp(argv[1], "planilha") == 0) {
+        return planilha::runCli(argc, argv);
+    }
     const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanto"));

@@ -9,7 +9,7 @@ import { prepareRequest, runRequest } from './graphql/index.js';
 import { registerDashboardRoutes } from './rest/dashboard.js';
 import { registerProdutoModeloRoutes } from './rest/produtoModelo.js';
 import { registerPdfRoutes } from './rest/pdfs.js';
-import { buscarLote } from './rest/excel.js';
+import { buscarLote, LIMITE_CORPO_LOTE } from './rest/excel.js';
 import { TimerHub } from './ws/timer.js';
 import { Faults, delay } from './faults.js';
 import { isoUtc } from './util.js';
@@ -39,7 +39,7 @@ export function createApp(o = {}) {
   registerDashboardRoutes(router);
   registerProdutoModeloRoutes(router, store.files);
   registerPdfRoutes(router, store.files);
-  router.add('POST', '/api/excel-op/buscar-lote', async ({ st, req }) => ({ status: 200, body: buscarLote(st, await readJson(req)) }));
+  router.add('POST', '/api/excel-op/buscar-lote', async ({ st, req }) => ({ status: 200, body: buscarLote(st, await readJson(req, LIMITE_CORPO_LOTE)) }));
 
   if (testMode) {
     router.add('POST', '/__test__/reset', () => {

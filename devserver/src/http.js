@@ -34,8 +34,8 @@ export function readBody(req, limit = 1024 * 1024) {
 }
 
 /** Reads a JSON body; a body that is not JSON is a 400. */
-export async function readJson(req) {
-  const raw = await readBody(req);
+export async function readJson(req, limit = undefined) {
+  const raw = await readBody(req, limit);
   if (raw.length === 0) throw new HttpError(400, 'Corpo da requisição vazio');
   try {
     return JSON.parse(raw.toString('utf8'));

@@ -438,6 +438,18 @@ export function buildSeed(base, now = new Date()) {
   produzir(op26030, { ini: d(-2), fim: d(0, -5), completas: 1, inspecoes: 0 });
   addInspecao(op26030, 20, nowMs - 3.4 * HOUR, 5, 'A');
 
+  // Order 50005 for the spreadsheet lookup: sub-OPs around the main OP (one numbered below it),
+  // a delivery time stamp in UTC, and a line without a delivery date.
+  const op26041 = novaOp({ codOp: 26041, codProduto: '10011', qtde: 300, emissao: d(-3), prevista: d(15), pedido: '50005', linha: 1, cliente: 'Confecções Aurora Ltda' });
+  op26041.dataEntrega = isoUtc(new Date(d(15, 14.5)));
+  const op26040 = novaOp({ codOp: 26040, codProduto: '20011', codOpPai: 26041, qtde: 600, emissao: d(-3), prevista: d(-1), pedido: '50005', linha: 1, cliente: 'Confecções Aurora Ltda' });
+  const op26042 = novaOp({ codOp: 26042, codProduto: '20020', codOpPai: 26041, qtde: 600, emissao: d(-3), prevista: d(1), pedido: '50005', linha: 1, cliente: 'Confecções Aurora Ltda' });
+  novaOp({ codOp: 26043, codProduto: '20020', codOpPai: 26041, qtde: 150, emissao: d(-2), prevista: d(4), pedido: '50005', linha: 1, cliente: 'Confecções Aurora Ltda' });
+  produzir(op26040, { ini: d(-3, -6), fim: d(-2), inspecoes: 0 });
+  produzir(op26042, { ini: d(-1), fim: d(0, -4), completas: 0, parcial: 0.5, inspecoes: 0 });
+  const op26044 = novaOp({ codOp: 26044, codProduto: '10030', qtde: 500, emissao: d(-2), prevista: d(20), pedido: '50005', linha: 2, cliente: 'Confecções Aurora Ltda' });
+  op26044.dataEntrega = null;
+
   for (const op of st.ops) atualizarStatusOp(st, op);
 
   st.seq = {

@@ -18,7 +18,6 @@
 
 namespace {
 constexpr int kWindowMargin = 24;
-constexpr int kCardPadding = 24;
 } // namespace
 
 OverlayDialog *OverlayDialog::open(QWidget *anchor, Options options)
@@ -72,7 +71,8 @@ OverlayDialog::OverlayDialog(QWidget *window, Options options)
     _card->setGraphicsEffect(shadow);
 
     auto *outer = new QVBoxLayout(_card);
-    outer->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, 16);
+    outer->setContentsMargins(_options.padding, _options.padding, _options.padding,
+                              _options.bottomPadding);
     outer->setSpacing(16);
 
     _title = new QLabel(_options.title, _card);
@@ -190,11 +190,10 @@ void OverlayDialog::Waiters::resumeAll()
 
 QCoro::Task<QVariant> OverlayDialog::result()
 {
-    // The awaiter holds the shared state, so the frame never reads the dialog after it resumes.
-    // It is a named local: GCC 12 destroys a braced temporary awaited in place twice, which
-    // released the shared state one time too many.
-    ResultAwaiter awaiter{_waiters};
-    co_return co_await awaiter;
+    // The frame holds the shared state, so it never reads the dialog after it resumes.
+    const std::shared_ptr<Waiters> waiters = _waiters;
+    QVariant r = co_await ResultAwaiter{waiters.get()};
+    co_return r;
 }
 
 QList<OverlayDialog *> OverlayDialog::openDialogs(QWidget *anchor)
@@ -221,6 +220,7 @@ OverlayDialog *OverlayDialog::topDialog(QWidget *anchor)
 
 void OverlayDialog::relayout()
 {
+    const int kCardPadding = _options.padding;
     QWidget *w = parentWidget();
     if (!w) {
         return;
@@ -253,7 +253,7 @@ void OverlayDialog::relayout()
         if (_bodyHost->layout() && _bodyHost->layout()->hasHeightForWidth()) {
             bodyH = _bodyHost->layout()->totalHeightForWidth(contentW);
         }
-        height = kCardPadding + 16 + bodyH;
+        height = kCardPadding + _options.bottomPadding + bodyH;
         if (_title->isVisible()) {
             height += _title->heightForWidth(contentW) + 16;
         }

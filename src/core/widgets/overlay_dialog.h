@@ -44,6 +44,8 @@ public:
         double heightFraction = 0; // when > 0: this fraction of the window height
         bool scrollBody = true;   // put the body in a scroll area when taller than the window
         int fadeMs = 150;
+        int padding = 24;         // inner margin of the card, left, right and top
+        int bottomPadding = 16;
     };
 
     // Creates and shows a dialog over the window of `anchor`.
@@ -114,8 +116,10 @@ private:
         std::vector<std::coroutine_handle<>> handles;
         void resumeAll();
     };
+    // Trivially copyable on purpose: GCC 12 may copy an awaiter bitwise and destroy it twice,
+    // which would release a shared pointer held here once too often.
     struct ResultAwaiter {
-        std::shared_ptr<Waiters> waiters;
+        Waiters *waiters;
         [[nodiscard]] bool await_ready() const noexcept { return waiters->finished; }
         void await_suspend(std::coroutine_handle<> h) { waiters->handles.push_back(h); }
         QVariant await_resume() const { return waiters->result; }

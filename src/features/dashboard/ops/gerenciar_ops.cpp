@@ -1,12 +1,19 @@
 #include "features/dashboard/ops/gerenciar_ops.h"
 
+#include "core/helper/errors.h"
+#include "core/helper/logging.h"
 #include "core/routes/router.h"
+#include "core/state/state_container.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "data/services/auth_service.h"
+#include "features/dashboard/ops/importar_excel.h"
+#include "presentation/widgets/dialogs/auth_dialog.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -53,7 +60,8 @@ GerenciarOps::GerenciarOps(StateContainer &container, QWidget *parent)
     _scroll = new QScrollArea(this);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); // no empty track while the body fits
+    _scroll->setVerticalScrollBarPolicy(
+        Qt::ScrollBarAsNeeded); // no empty track while the body fits
     auto *content = new QWidget;
     _body = new QVBoxLayout(content);
     _body->setContentsMargins(16, 2, 16, 16);
@@ -64,15 +72,37 @@ GerenciarOps::GerenciarOps(StateContainer &container, QWidget *parent)
     bar->raise();
 
     // The title buttons, left to right: "Importar Excel", "Apontamento", "Acesso ao Sistema".
+    QPushButton *importar = addTitleButton(QStringLiteral("Importar Excel"));
+    importar->setObjectName(QStringLiteral("BotaoImportarExcel"));
+    _importarExcel = new ImportarExcel(container, this, importar, this);
     QPushButton *apontamento = addTitleButton(QStringLiteral("Apontamento"));
     apontamento->setObjectName(QStringLiteral("BotaoApontamento"));
     connect(apontamento, &QPushButton::clicked, this, &GerenciarOps::_abrirApontamento);
+    QPushButton *acesso = addTitleButton(QStringLiteral("Acesso ao Sistema"));
+    acesso->setObjectName(QStringLiteral("BotaoAcessoSistema"));
+    connect(acesso, &QPushButton::clicked, this, [this] { _abrirAcessoSistema(); });
 }
 
 void GerenciarOps::_abrirApontamento()
 {
     if (Router *router = Router::of(this)) {
         router->goNamed(QStringLiteral("apontamento"));
+    }
+}
+
+QCoro::Task<> GerenciarOps::_abrirAcessoSistema()
+{
+    QPointer<GerenciarOps> alive(this);
+    AuthService &auth = _container->get<AuthService>();
+    QString permissao = QStringLiteral("produto-BOM");
+    auto login = AuthDialog::ask(this, auth, std::move(permissao));
+    const std::optional<AuthResponse> ok = co_await login;
+    if (!alive || !ok) {
+        co_return;
+    }
+    // The dialog has closed; the product page goes over the home, which keeps its state.
+    if (Router *router = Router::of(this)) {
+        router->pushNamed(QStringLiteral("produtos"));
     }
 }
 

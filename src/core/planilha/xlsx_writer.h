@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/planilha/workbook.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Encodes workbooks as xlsx: every sheet in order with its cells by kind (texts, whole and
+// decimal numbers, dates with a date format, booleans; error codes as texts) and its column
+// widths. Rows are streamed (constant memory), so memory does not grow with the sheet.
+// Failures are AppException ("Erro ao codificar Excel" …). Runs in a worker thread.
+namespace xlsx {
+
+[[nodiscard]] QByteArray write(const Workbook &workbook);
+// Writes to `path` atomically: the file is written beside it and renamed over it only when
+// complete, so a failure never leaves a truncated file where the old one was.
+void writeFile(const Workbook &workbook, const QString &path);
+// Writes bytes to `path` the same way; AppException with the cause on failure.
+void saveAtomically(const QByteArray &bytes, const QString &path);
+
+} // namespace xlsx

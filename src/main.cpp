@@ -82,8 +82,14 @@ int main(int argc, char *argv[])
     StateContainer container({AppConstants::fromEnvironment(args), boxStore.get(), nullptr});
     MyApp::Options options;
     const QString startRoute = argValue(args, QStringLiteral("--start-route"));
-    if (!startRoute.isEmpty()) {
+    if (!startRoute.isEmpty() && isPublicStartRoute(startRoute)) {
         options.startRoute = startRoute;
+    } else if (!startRoute.isEmpty()) {
+        // Pages behind a login are reached through the login only.
+        const QByteArray message = (QStringLiteral("Orvanto: --start-route aceita apenas as rotas públicas (/dashboard, /apontamento); \"") +
+                                    startRoute + QStringLiteral("\" ignorada, início em ") + options.startRoute + QLatin1Char('\n'))
+                                       .toUtf8();
+        std::fputs(message.constData(), stderr);
     }
     MyApp window(container, options);
     const QString size = argValue(args, QStringLiteral("--window-size"));

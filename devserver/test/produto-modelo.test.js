@@ -170,3 +170,22 @@ test('technical sheets: list, create 201, update 200, delete 200, 404 for unknow
   assert.equal((await send('DELETE', `/ficha/${key}`)).status, 404);
   assert.equal((await get('/ficha/NAO-EXISTE')).status, 404);
 });
+
+test('demo records for the client: reserved characters in a code, no stock, an unknown unit, idEmpresa', async () => {
+  const code = encodeURIComponent('CX/10 #2');
+  const caixa = await get(`/produto/${code}`);
+  assert.deepEqual([caixa.status, caixa.body.codigo], [200, 'CX/10 #2']);
+  assert.deepEqual((await get(`/bom/${code}`)).body.map((b) => b.produtoComp), ['30007']);
+  assert.equal((await get('/produto/CX')).status, 404); // the raw code is not one path segment
+
+  const semEstoque = await get('/produto/30008');
+  assert.equal(semEstoque.body.quantidadeEstoque, null);
+
+  const antiga = (await get('/bom/10060')).body.find((b) => b.produtoComp === '30007');
+  assert.deepEqual([antiga.idUnidadeMed, antiga.unidadeMedidaSigla], [9, null]);
+  assert.ok(!(await get('/unidade-medida')).body.some((u) => u.codigo === 9));
+
+  const completo = (await get('/produto-completo/10011')).body;
+  assert.deepEqual([completo.complementos.idEmpresa, completo.complementos.prodImagem], ['01', 'produto_10011.pdf']);
+  assert.equal(completo.molde.idEmpresa, '01');
+});

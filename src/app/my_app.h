@@ -41,3 +41,5 @@ private:
 
 // Registers the application's routes (one place; each page's issue adds its line).
 void registerRoutes(Router &router, StateContainer &container, const MyApp::Options &options);
+// Whether the splash may lead straight to `path` (a start route): the public pages only.
+[[nodiscard]] bool isPublicStartRoute(const QString &path);

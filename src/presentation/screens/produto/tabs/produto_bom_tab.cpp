@@ -1,0 +1,134 @@
+#include "presentation/screens/produto/tabs/produto_bom_tab.h"
+
+#include "core/state/state_container.h"
+#include "core/widgets/theme.h"
+#include "core/widgets/ui_kit.h"
+#include "presentation/screens/produto/tabs/bom_editor.h"
+#include "presentation/screens/produto/tabs/bom_list_view.h"
+#include "presentation/widgets/dialogs/bom_item_crud_dialog.h"
+#include "presentation/widgets/produto_form_kit.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+using namespace produtomodelo;
+
+ProdutoBomTab::ProdutoBomTab(StateContainer &container, QString produtoCodigo, QWidget *parent)
+    : QWidget(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo))
+{
+    setObjectName(QStringLiteral("ProdutoBomTab"));
+    _editor = new BomEditor(container, _produtoCodigo, this);
+    _model = new BomListModel([this](int id) { return _editor->siglaUnidade(id); }, this);
+
+    auto *col = new QVBoxLayout(this);
+    const int margin = responsiveValue<int>(this, 16, 20, 24, 24);
+    col->setContentsMargins(margin, margin, margin, margin / 2);
+    col->setSpacing(16);
+    _add = pform::primaryButton(QStringLiteral("Adicionar"), QStringLiteral("add_circle_outline"));
+    _add->setObjectName(QStringLiteral("BomAdicionar"));
+    connect(_add, &QPushButton::clicked, this, [this] { _showBomItemDialog(); });
+    col->addWidget(pform::sectionHeader(
+        QStringLiteral("Estrutura do Produto (BOM)"),
+        QStringLiteral("Liste todos os componentes e matérias-primas que compõem este produto."), _add, this));
+
+    auto *area = new QWidget(this);
+    _stack = new QStackedLayout(area);
+    _loading = new QWidget(area);
+    auto *loadingCol = new QVBoxLayout(_loading);
+    loadingCol->addWidget(new Spinner(36, Colors::primary, _loading), 0, Qt::AlignCenter);
+    _stack->addWidget(_loading);
+
+    _errorPage = new QWidget(area);
+    auto *errorCol = new QVBoxLayout(_errorPage);
+    _errorLabel = ui::label(QString(), 15, QFont::Normal, Colors::danger, _errorPage);
+    _errorLabel->setObjectName(QStringLiteral("BomErro"));
+    _errorLabel->setAlignment(Qt::AlignCenter);
+    errorCol->addWidget(_errorLabel, 0, Qt::AlignCenter);
+    _stack->addWidget(_errorPage);
+
+    _empty = pform::emptyState(QStringLiteral("layers"), 80, QStringLiteral("Estrutura Vazia"),
+                               QStringLiteral("Nenhum componente foi adicionado ainda.\nClique em \"Adicionar\" para começar."),
+                               area);
+    _stack->addWidget(_empty);
+
+    _list = new BomListView(area);
+    _list->setModel(_model);
+    _stack->addWidget(_list);
+    col->addWidget(area, 1);
+
+    connect(_list, &BomListView::menuRequested, this, [this](int row, QPoint pos) { _showMenu(row, pos); });
+    connect(_list, &BomListView::editRequested, this,
+            [this](int row) { _showBomItemDialog(_model->line(row)); });
+    connect(_list, &BomListView::deleteRequested, this,
+            [this](int row) { _showDeleteConfirmation(_model->line(row)); });
+    connect(_editor, &BomEditor::changed, this, &ProdutoBomTab::_refresh);
+    _refresh();
+}
+
+void ProdutoBomTab::_refresh()
+{
+    const auto &bom = _editor->bom();
+    if (bom.hasData()) {
+        _model->setLines(bom.value());
+        _model->unitsChanged();
+        _state = bom.value().isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+        _stack->setCurrentWidget(bom.value().isEmpty() ? _empty : _list);
+    } else if (bom.hasError()) {
+        _errorLabel->setText(QStringLiteral("Erro ao carregar componentes: ") + bom.errorText());
+        _state = QStringLiteral("error");
+        _stack->setCurrentWidget(_errorPage);
+    } else {
+        _state = QStringLiteral("loading");
+        _stack->setCurrentWidget(_loading);
+    }
+}
+
+pform::PopupMenu *ProdutoBomTab::_showMenu(int row, QPoint globalPos)
+{
+    if (row < 0 || row >= _model->rowCount()) {
+        return nullptr;
+    }
+    const ProdProdutoBom linha = _model->line(row);
+    QPointer<ProdutoBomTab> self(this);
+    return pform::PopupMenu::show(
+        _list, globalPos,
+        {{QStringLiteral("edit"), QStringLiteral("edit"), QStringLiteral("Editar"), Colors::primary},
+         {QStringLiteral("delete"), QStringLiteral("delete"), QStringLiteral("Excluir"), Colors::danger}},
+        [self, linha](const QString &value) {
+            if (!self) {
+                return;
+            }
+            if (value == QLatin1String("edit")) {
+                self->_showBomItemDialog(linha);
+            } else if (value == QLatin1String("delete")) {
+                self->_showDeleteConfirmation(linha);
+            }
+        });
+}
+
+QCoro::Task<> ProdutoBomTab::_showBomItemDialog(std::optional<ProdProdutoBom> item)
+{
+    QPointer<ProdutoBomTab> self(this);
+    const auto salvo = co_await BomItemCrudDialog::ask(this, *_container, _produtoCodigo, std::move(item));
+    if (self && salvo) {
+        _editor->reload();
+    }
+}
+
+QCoro::Task<> ProdutoBomTab::_showDeleteConfirmation(ProdProdutoBom linha)
+{
+    QPointer<ProdutoBomTab> self(this);
+    const bool sim = co_await pform::confirm(this, QStringLiteral("Confirmar Exclusão"),
+                                             BomEditor::textoConfirmacao(linha), QStringLiteral("Excluir"),
+                                             true);
+    if (!self || !sim) {
+        co_return;
+    }
+    const auto r = co_await _editor->remove(linha);
+    if (!self || r.message.isEmpty()) {
+        co_return;
+    }
+    pform::notice(this, r.message, r.ok ? pform::NoticeKind::Success : pform::NoticeKind::Failure);
+}

@@ -1,0 +1,125 @@
+#include "app/my_app.h"
+#include "core/routes/router.h"
+#include "presentation/screens/produto/produto_form_page.h"
+#include "presentation/screens/produto/produto_tab_bar.h"
+#include "presentation/screens/produto/tabs/produto_bom_tab.h"
+#include "presentation/screens/produto/tabs/produto_dados_gerais_tab.h"
+#include "presentation/widgets/produto_search_field.h"
+#include "support/fake_backend.h"
+#include "support/test_env.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QTest>
+
+// The product page host: the tab lock until the first save (click, keyboard and code), the
+// placeholder a locked tab would show, unlocking on the first save, the back arrow, and the
+// route with its start-route rule.
+class ProdutoFormPageTest : public QObject {
+    Q_OBJECT
+
+    struct Page {
+        FakeBackend server;
+        std::unique_ptr<TestEnv> env;
+        QWidget window;
+        QPointer<ProdutoFormPage> page;
+        int back = 0;
+
+        Page()
+        {
+            server.on("GET", "/api/produto-modelo/bom/10010", ScriptedResponse::json(QJsonArray{}));
+            server.on("GET", "/api/produto-modelo/unidade-medida", ScriptedResponse::json(QJsonArray{}));
+            env = std::make_unique<TestEnv>(server.baseUrl());
+            window.resize(1100, 760);
+            auto *lay = new QVBoxLayout(&window);
+            lay->setContentsMargins(0, 0, 0, 0);
+            page = new ProdutoFormPage(env->container(), [this] { ++back; }, &window);
+            lay->addWidget(page);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+        ProdutoTabBar *bar() const { return page->tabBar(); }
+        // The selection settles (a locked tab moves back after the change).
+        void settle() { QTest::qWait(30); }
+    };
+
+private Q_SLOTS:
+    void lockedUntilTheFirstSave()
+    {
+        Page p;
+        QCOMPARE(p.page->titleLabel()->text(), QString("Cadastro de Produto"));
+        QVERIFY(qobject_cast<ProdutoDadosGeraisTab *>(p.page->currentTab()));
+        QCOMPARE(p.bar()->count(), 6);
+        QVERIFY(p.bar()->isTabEnabled(0));
+        for (int i = 1; i < 6; ++i) {
+            QVERIFY(!p.bar()->isTabEnabled(i));
+        }
+        QWidget *geral = p.page->currentTab();
+
+        th::click(p.bar()->tabButton(2)); // "COMPLEMENTOS"
+        p.settle();
+        QCOMPARE(p.bar()->currentIndex(), 0);
+        QTest::keyClick(p.bar(), Qt::Key_Right);
+        p.settle();
+        QCOMPARE(p.bar()->currentIndex(), 0);
+        p.bar()->setCurrentIndex(5);
+        p.settle();
+        QCOMPARE(p.bar()->currentIndex(), 0);
+        QCOMPARE(p.page->currentTab(), geral); // the general tab was never replaced
+
+        p.page->_onProductCreated("10010");
+        p.settle();
+        QCOMPARE(p.page->titleLabel()->text(), QString("Editando Produto"));
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY(p.bar()->isTabEnabled(i));
+        }
+        QCOMPARE(p.bar()->currentIndex(), 1);
+        QVERIFY(qobject_cast<ProdutoBomTab *>(p.page->currentTab()));
+        QVERIFY(th::waitUntil([&] { return !p.server.requests("/api/produto-modelo/bom/10010").isEmpty(); }));
+
+        // Now the keyboard moves freely; the general tab comes back locked on its product.
+        QTest::keyClick(p.bar(), Qt::Key_Left);
+        p.settle();
+        QCOMPARE(p.bar()->currentIndex(), 0);
+        auto *again = qobject_cast<ProdutoDadosGeraisTab *>(p.page->currentTab());
+        QVERIFY(again && again != geral);
+        QVERIFY(!again->searchField()->edit()->isEnabled());
+
+        th::click(p.page->backButton());
+        QCOMPARE(p.back, 1);
+    }
+
+    void lockedPlaceholder()
+    {
+        QWidget host;
+        QWidget *w = ProdutoFormPage::_buildDisabledTabPlaceholder(&host);
+        host.show();
+        QVERIFY(th::hasText(w, "Salve os \"Dados Gerais\" do produto para habilitar esta seção."));
+        QVERIFY(th::hasText(w, "As demais abas só ficam disponíveis após o cadastro inicial."));
+        QVERIFY(w->findChild<QWidget *>()->maximumWidth() <= 400);
+    }
+
+    void routeAndStartRoute()
+    {
+        QVERIFY(!isPublicStartRoute("/produtos"));
+        QVERIFY(!isPublicStartRoute("/"));
+        QVERIFY(isPublicStartRoute("/dashboard"));
+        QVERIFY(isPublicStartRoute("/apontamento"));
+
+        TestEnv env(unreachableBaseUrl());
+        MyApp app(env.container(), MyApp::Options{"/dashboard", "/dashboard"});
+        app.resize(1100, 760);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.router().pushNamed("produtos");
+        QVERIFY(th::waitForRoute(app.router(), "/produtos"));
+        auto *page = qobject_cast<ProdutoFormPage *>(app.router().currentPage());
+        QVERIFY(page);
+        th::click(page->backButton());
+        QVERIFY(th::waitForRoute(app.router(), "/dashboard"));
+    }
+};
+
+QTEST_MAIN(ProdutoFormPageTest)
+#include "produto_form_page.moc"

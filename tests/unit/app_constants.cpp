@@ -43,6 +43,7 @@ private Q_SLOTS:
         // Names that no encoding keeps inside the folder give no address at all.
         QVERIFY(c.pdfUrl(QStringLiteral("..")).isEmpty());
         QVERIFY(c.pdfUrl(QStringLiteral(".")).isEmpty());
+        QVERIFY(c.pdfUrl(QString()).isEmpty());
     }
 
     void argumentBeatsEnvironmentBeatsDefault()

@@ -81,7 +81,7 @@ private Q_SLOTS:
         for (auto *b : app.findChild<QWidget *>("GerenciarOpsBar")->findChildren<QPushButton *>()) {
             buttons << b->text();
         }
-        QCOMPARE(buttons, (QStringList{"Apontamento", "Acesso ao Sistema"}));
+        QCOMPARE(buttons, (QStringList{"Importar Excel", "Apontamento", "Acesso ao Sistema"}));
 
         QVERIFY(th::waitUntil([&] { return home->width() == 1023; }));
         QVERIFY(!home->isTwoColumns());

@@ -27,11 +27,6 @@ QString AppConstants::timerWsUrl() const { return wsUrl() + QStringLiteral("/ws/
 
 QString AppConstants::pdfUrl(const QString &fileName) const
 {
-    // An empty name keeps the plain concatenation (the folder itself, which the server refuses);
-    // "." and ".." would leave the folder and give no address.
-    if (fileName.isEmpty()) {
-        return restRoot() + QStringLiteral("/pdfs/");
-    }
     const auto segment = urlpath::segment(fileName);
     return segment ? restRoot() + QStringLiteral("/pdfs/") + *segment : QString();
 }

@@ -20,8 +20,8 @@ public:
     [[nodiscard]] QString wsUrl() const;
     // wsUrl + "/ws/timer"
     [[nodiscard]] QString timerWsUrl() const;
-    // restRoot + "/pdfs/" + the file name, percent-encoded as one path segment; empty for "." and
-    // "..", which would leave the folder.
+    // restRoot + "/pdfs/" + the file name, percent-encoded as one path segment; empty (nothing to
+    // fetch) for a name that cannot be one: "", "." or "..".
     [[nodiscard]] QString pdfUrl(const QString &fileName) const;
 
     // The deployed base address: `--base-url URL` (or `--base-url=URL`) in the arguments, else

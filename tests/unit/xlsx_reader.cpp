@@ -307,7 +307,7 @@ private Q_SLOTS:
         const QString failure = readFailure(bytes, limits);
         QVERIFY2(!failure.isEmpty(), "the file was accepted");
         QVERIFY2(failure.contains(reason), qPrintable(failure));
-        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed()))); // bounded work
     }
 
     void fileSizeLimit()

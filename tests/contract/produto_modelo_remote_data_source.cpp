@@ -1,7 +1,7 @@
+#include "data/datasources/produto_modelo_remote_data_source.h"
 #include "core/helper/errors.h"
 #include "core/providers/produto_modelo_providers.h"
 #include "core/services/rest_client.h"
-#include "data/datasources/produto_modelo_remote_data_source.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/fixtures.h"
@@ -39,13 +39,11 @@ class ProdutoModeloRemoteDataSourceTest : public QObject {
             .toObject();
     }
 
-    template<typename T>
-    static QString some(const std::optional<T> &v)
+    template<typename T> static QString some(const std::optional<T> &v)
     {
         return v ? QStringLiteral("registro") : QStringLiteral("nenhum");
     }
-    template<typename T>
-    static QString count(const QList<T> &v)
+    template<typename T> static QString count(const QList<T> &v)
     {
         return QStringLiteral("lista:%1").arg(v.size());
     }
@@ -84,28 +82,48 @@ class ProdutoModeloRemoteDataSourceTest : public QObject {
         const QByteArray completo = QJsonDocument(sample("ProdutoCompleto")).toJson();
         const QByteArray unidades = R"([{"codigo":1,"sigla":"UN","descricao":"Unidade"}])";
         const QByteArray key = R"({"codigo":"5"})";
-        const Call getProduto = [](Ds &ds) -> QCoro::Task<QString> { co_return some(co_await ds.getProdutoByCodigo("10010")); };
-        const Call search = [](Ds &ds) -> QCoro::Task<QString> { co_return count(co_await ds.searchProdutos("bo", 20)); };
-        const Call getCompleto = [](Ds &ds) -> QCoro::Task<QString> { co_return some(co_await ds.getProdutoCompleto("10010")); };
-        const Call getBom = [](Ds &ds) -> QCoro::Task<QString> { co_return count(co_await ds.getBomByProduto("10010")); };
-        const Call createBom = [](Ds &ds) -> QCoro::Task<QString> { co_return flag(co_await ds.createBomItem(linha())); };
+        const Call getProduto = [](Ds &ds) -> QCoro::Task<QString> {
+            co_return some(co_await ds.getProdutoByCodigo("10010"));
+        };
+        const Call search = [](Ds &ds) -> QCoro::Task<QString> {
+            co_return count(co_await ds.searchProdutos("bo", 20));
+        };
+        const Call getCompleto = [](Ds &ds) -> QCoro::Task<QString> {
+            co_return some(co_await ds.getProdutoCompleto("10010"));
+        };
+        const Call getBom = [](Ds &ds) -> QCoro::Task<QString> {
+            co_return count(co_await ds.getBomByProduto("10010"));
+        };
+        const Call createBom = [](Ds &ds) -> QCoro::Task<QString> {
+            co_return flag(co_await ds.createBomItem(linha()));
+        };
         const Call updateBom = [](Ds &ds) -> QCoro::Task<QString> {
             co_return flag(co_await ds.updateBomItem("10010", "20010", linha()));
         };
-        const Call deleteBom = [](Ds &ds) -> QCoro::Task<QString> { co_return flag(co_await ds.deleteBomItem("10010", "20010")); };
-        const Call getUnidades = [](Ds &ds) -> QCoro::Task<QString> { co_return count(co_await ds.getAllUnidadeMedida()); };
+        const Call deleteBom = [](Ds &ds) -> QCoro::Task<QString> {
+            co_return flag(co_await ds.deleteBomItem("10010", "20010"));
+        };
+        const Call getUnidades = [](Ds &ds) -> QCoro::Task<QString> {
+            co_return count(co_await ds.getAllUnidadeMedida());
+        };
         const Call getComplemento = [](Ds &ds) -> QCoro::Task<QString> {
             co_return some(co_await ds.getComplementoByProduto("10010"));
         };
         const Call saveComplemento = [](Ds &ds) -> QCoro::Task<QString> {
-            co_return co_await ds.createOrUpdateComplemento(ProdItemComplemento::fromJson(sample("ProdItemComplemento")));
+            co_return co_await ds.createOrUpdateComplemento(
+                ProdItemComplemento::fromJson(sample("ProdItemComplemento")));
         };
-        const Call getTipos = [](Ds &ds) -> QCoro::Task<QString> { co_return count(co_await ds.getAllTipoSubproduto()); };
+        const Call getTipos = [](Ds &ds) -> QCoro::Task<QString> {
+            co_return count(co_await ds.getAllTipoSubproduto());
+        };
         const Call createTipo = [](Ds &ds) -> QCoro::Task<QString> {
-            const TipoSubproduto tipo{9, "Bojo Duplo"}; // named: GCC 12 mishandles a braced temporary here
+            const TipoSubproduto tipo{
+                9, "Bojo Duplo"}; // named: GCC 12 mishandles a braced temporary here
             co_return QString::number(co_await ds.createTipoSubproduto(tipo));
         };
-        const Call getMolde = [](Ds &ds) -> QCoro::Task<QString> { co_return some(co_await ds.getMoldeByProduto("10010")); };
+        const Call getMolde = [](Ds &ds) -> QCoro::Task<QString> {
+            co_return some(co_await ds.getMoldeByProduto("10010"));
+        };
         const Call saveMolde = [](Ds &ds) -> QCoro::Task<QString> {
             co_return co_await ds.createOrUpdateMolde(ProdMolde::fromJson(sample("ProdMolde")));
         };
@@ -115,7 +133,9 @@ class ProdutoModeloRemoteDataSourceTest : public QObject {
         const Call createTempo = [](Ds &ds) -> QCoro::Task<QString> {
             co_return co_await ds.createTempoProducao(201, "10010", QStringLiteral("00:01:30"));
         };
-        const Call deleteTempo = [](Ds &ds) -> QCoro::Task<QString> { co_return flag(co_await ds.deleteTempoProducao("3")); };
+        const Call deleteTempo = [](Ds &ds) -> QCoro::Task<QString> {
+            co_return flag(co_await ds.deleteTempoProducao("3"));
+        };
         const Call getQualidade = [](Ds &ds) -> QCoro::Task<QString> {
             co_return some(co_await ds.getQualidadeByProduto("10010"));
         };
@@ -126,75 +146,105 @@ class ProdutoModeloRemoteDataSourceTest : public QObject {
             co_return some(co_await ds.getExpedicaoByProduto("10010"));
         };
         const Call saveExpedicao = [](Ds &ds) -> QCoro::Task<QString> {
-            co_return co_await ds.createOrUpdateExpedicao(ProdExpedicao::fromJson(sample("ProdExpedicao")));
+            co_return co_await ds.createOrUpdateExpedicao(
+                ProdExpedicao::fromJson(sample("ProdExpedicao")));
         };
-        const Call getFichas = [](Ds &ds) -> QCoro::Task<QString> { co_return count(co_await ds.getFichasByProduto("10010")); };
+        const Call getFichas = [](Ds &ds) -> QCoro::Task<QString> {
+            co_return count(co_await ds.getFichasByProduto("10010"));
+        };
         const Call createFicha = [](Ds &ds) -> QCoro::Task<QString> {
-            co_return co_await ds.createFicha(ProdFichaProduto::fromJson(sample("ProdFichaProduto")));
+            co_return co_await ds.createFicha(
+                ProdFichaProduto::fromJson(sample("ProdFichaProduto")));
         };
         const Call updateFicha = [](Ds &ds) -> QCoro::Task<QString> {
-            co_return flag(co_await ds.updateFicha("1", ProdFichaProduto::fromJson(sample("ProdFichaProduto"))));
+            co_return flag(co_await ds.updateFicha(
+                "1", ProdFichaProduto::fromJson(sample("ProdFichaProduto"))));
         };
-        const Call deleteFicha = [](Ds &ds) -> QCoro::Task<QString> { co_return flag(co_await ds.deleteFicha("1")); };
-        const Call lookup = [](Ds &ds) -> QCoro::Task<QString> { co_return count(co_await ds.getAllCiclos()); };
+        const Call deleteFicha = [](Ds &ds) -> QCoro::Task<QString> {
+            co_return flag(co_await ds.deleteFicha("1"));
+        };
+        const Call lookup = [](Ds &ds) -> QCoro::Task<QString> {
+            co_return count(co_await ds.getAllCiclos());
+        };
 
-        const QString notAList = QStringLiteral("erro: JsonReadError: o campo \"resposta\" está ausente ou não é uma lista");
+        const QString notAList = QStringLiteral(
+            "erro: JsonReadError: o campo \"resposta\" está ausente ou não é uma lista");
         return {
-            // Single records: absent only for 404, 204, null, {} or no "codigo"; other statuses fail.
+            // Single records: absent only for 404, 204, null, {} or no "codigo"; other statuses
+            // fail.
             {"produto 200", "GET", "/produto/10010", 200, produto, getProduto, "registro"},
             {"produto 404", "GET", "/produto/10010", 404, "{}", getProduto, "nenhum"},
             {"produto 204", "GET", "/produto/10010", 204, "", getProduto, "nenhum"},
             {"produto null", "GET", "/produto/10010", 200, "null", getProduto, "nenhum"},
-            {"produto 500", "GET", "/produto/10010", 500, "{}", getProduto, "erro: Exception: Falha ao carregar produto"},
-            {"completo 200", "GET", "/produto-completo/10010", 200, completo, getCompleto, "registro"},
+            {"produto 500", "GET", "/produto/10010", 500, "{}", getProduto,
+             "erro: Exception: Falha ao carregar produto"},
+            {"completo 200", "GET", "/produto-completo/10010", 200, completo, getCompleto,
+             "registro"},
             {"completo 404", "GET", "/produto-completo/10010", 404, "", getCompleto, "nenhum"},
             {"completo 500", "GET", "/produto-completo/10010", 500, "", getCompleto,
              "erro: Exception: Falha ao carregar produto completo"},
-            {"complemento 200", "GET", "/complementos/10010", 200, complemento, getComplemento, "registro"},
+            {"complemento 200", "GET", "/complementos/10010", 200, complemento, getComplemento,
+             "registro"},
             {"complemento {}", "GET", "/complementos/10010", 200, "{}", getComplemento, "nenhum"},
-            {"complemento sem codigo", "GET", "/complementos/10010", 200, R"({"deposito":"ALM"})", getComplemento, "nenhum"},
+            {"complemento sem codigo", "GET", "/complementos/10010", 200, R"({"deposito":"ALM"})",
+             getComplemento, "nenhum"},
             {"complemento 404", "GET", "/complementos/10010", 404, "{}", getComplemento, "nenhum"},
             {"complemento 500", "GET", "/complementos/10010", 500, "{}", getComplemento,
              "erro: Exception: Falha ao carregar complemento"},
-            {"molde 503", "GET", "/molde/10010", 503, "", getMolde, "erro: Exception: Falha ao carregar molde"},
-            {"qualidade 500", "GET", "/qualidade/10010", 500, "", getQualidade, "erro: Exception: Falha ao carregar qualidade"},
+            {"molde 503", "GET", "/molde/10010", 503, "", getMolde,
+             "erro: Exception: Falha ao carregar molde"},
+            {"qualidade 500", "GET", "/qualidade/10010", 500, "", getQualidade,
+             "erro: Exception: Falha ao carregar qualidade"},
             {"expedicao 204", "GET", "/expedicao/10010", 204, "", getExpedicao, "nenhum"},
-            {"expedicao 500", "GET", "/expedicao/10010", 500, "", getExpedicao, "erro: Exception: Falha ao carregar expedição"},
+            {"expedicao 500", "GET", "/expedicao/10010", 500, "", getExpedicao,
+             "erro: Exception: Falha ao carregar expedição"},
             // Lists with the 404 rule.
             {"bom 200", "GET", "/bom/10010", 200, bom, getBom, "lista:1"},
             {"bom 404", "GET", "/bom/10010", 404, "", getBom, "lista:0"},
             {"bom objeto", "GET", "/bom/10010", 200, "{}", getBom, "lista:0"},
-            {"bom 500", "GET", "/bom/10010", 500, "", getBom, "erro: Exception: Falha ao carregar BOM"},
+            {"bom 500", "GET", "/bom/10010", 500, "", getBom,
+             "erro: Exception: Falha ao carregar BOM"},
             {"bom quantidade numero", "GET", "/bom/10010", 200, bomRuim, getBom,
              "erro: JsonReadError: o campo \"quantidade\" está ausente ou não é um texto"},
             {"tempos 404", "GET", "/tempo-producao/10010", 404, "", getTempos, "lista:0"},
             {"tempos 500", "GET", "/tempo-producao/10010", 500, "", getTempos,
              "erro: Exception: Falha ao carregar tempos de produção"},
-            {"fichas 500", "GET", "/ficha/10010", 500, "", getFichas, "erro: Exception: Falha ao carregar fichas técnicas"},
+            {"fichas 500", "GET", "/ficha/10010", 500, "", getFichas,
+             "erro: Exception: Falha ao carregar fichas técnicas"},
             // Lists without it.
             {"busca 200", "GET", "/produto/search", 200, produtos, search, "lista:1"},
-            {"busca 500", "GET", "/produto/search", 500, "", search, "erro: Exception: Falha ao buscar produtos"},
+            {"busca 500", "GET", "/produto/search", 500, "", search,
+             "erro: Exception: Falha ao buscar produtos"},
             {"busca objeto", "GET", "/produto/search", 200, "{}", search, notAList},
             {"unidades 200", "GET", "/unidade-medida", 200, unidades, getUnidades, "lista:1"},
             {"unidades 500", "GET", "/unidade-medida", 500, "fora do ar", getUnidades,
-             "erro: Exception: Falha ao carregar unidades de medida. Status: 500, Body: fora do ar"},
+             "erro: Exception: Falha ao carregar unidades de medida. Status: 500, Body: fora do "
+             "ar"},
             {"unidades objeto", "GET", "/unidade-medida", 200, "{}", getUnidades, notAList},
             {"tipos 502", "GET", "/tipo-subproduto", 502, "bad gateway", getTipos,
-             "erro: Exception: Falha ao carregar tipos de subproduto. Status: 502, Body: bad gateway"},
-            {"ciclos 404", "GET", "/ciclos", 404, "[]", lookup, "erro: Exception: Falha ao carregar ciclos"},
+             "erro: Exception: Falha ao carregar tipos de subproduto. Status: 502, Body: bad "
+             "gateway"},
+            {"ciclos 404", "GET", "/ciclos", 404, "[]", lookup,
+             "erro: Exception: Falha ao carregar ciclos"},
             {"ciclos nao JSON", "GET", "/ciclos", 200, "<html>", lookup, "erro: FormatException"},
             // Writes that answer a key.
             {"complemento salvo", "POST", "/complementos", 200, key, saveComplemento, "5"},
-            {"complemento 201", "POST", "/complementos", 201, key, saveComplemento, "erro: Exception: Falha ao salvar complemento"},
-            {"tipo criado", "POST", "/tipo-subproduto", 201, R"({"codigo":9,"descricao":"Bojo Duplo"})", createTipo, "9"},
+            {"complemento 201", "POST", "/complementos", 201, key, saveComplemento,
+             "erro: Exception: Falha ao salvar complemento"},
+            {"tipo criado", "POST", "/tipo-subproduto", 201,
+             R"({"codigo":9,"descricao":"Bojo Duplo"})", createTipo, "9"},
             {"tipo 409", "POST", "/tipo-subproduto", 409, "{}", createTipo,
              "erro: Exception: Falha ao criar tipo de subproduto"},
-            {"molde 201", "POST", "/molde", 201, key, saveMolde, "erro: Exception: Falha ao salvar molde"},
+            {"molde 201", "POST", "/molde", 201, key, saveMolde,
+             "erro: Exception: Falha ao salvar molde"},
             {"tempo 201", "POST", "/tempo-producao", 201, key, createTempo, "5"},
-            {"tempo 200", "POST", "/tempo-producao", 200, key, createTempo, "erro: Exception: Falha ao criar tempo de produção"},
+            {"tempo 200", "POST", "/tempo-producao", 200, key, createTempo,
+             "erro: Exception: Falha ao criar tempo de produção"},
             {"qualidade salva", "POST", "/qualidade", 200, key, saveQualidade, "5"},
-            {"expedicao 500", "POST", "/expedicao", 500, "", saveExpedicao, "erro: Exception: Falha ao salvar expedição"},
-            {"ficha 200", "POST", "/ficha", 200, key, createFicha, "erro: Exception: Falha ao criar ficha técnica"},
+            {"expedicao 500", "POST", "/expedicao", 500, "", saveExpedicao,
+             "erro: Exception: Falha ao salvar expedição"},
+            {"ficha 200", "POST", "/ficha", 200, key, createFicha,
+             "erro: Exception: Falha ao criar ficha técnica"},
             // Writes that answer true or false.
             {"bom criado", "POST", "/bom", 201, "{}", createBom, "true"},
             {"bom 200", "POST", "/bom", 200, "{}", createBom, "false"},
@@ -219,7 +269,8 @@ private Q_SLOTS:
         for (const Case &c : cases()) {
             server.clearScripts();
             server.clearRequests();
-            server.on(c.method, R + c.path, ScriptedResponse::text(c.body, c.status, "application/json"));
+            server.on(c.method, R + c.path,
+                      ScriptedResponse::text(c.body, c.status, "application/json"));
             const QString got = run(ds, c.call);
             const QString what = QStringLiteral("%1: %2").arg(QLatin1String(c.name), got);
             if (c.expected.startsWith("erro: FormatException")) {
@@ -237,11 +288,12 @@ private Q_SLOTS:
         FakeBackend server;
         QNetworkAccessManager nam;
         Ds ds(nam, server.baseUrl() + "/api");
-        for (const QString &code : {QStringLiteral("CX/10 #2"), QStringLiteral("10%"), QStringLiteral("é"),
-                                    QStringLiteral("a?b")}) {
+        for (const QString &code : {QStringLiteral("CX/10 #2"), QStringLiteral("10%"),
+                                    QStringLiteral("é"), QStringLiteral("a?b")}) {
             server.clearRequests();
             server.on("GET", R + "/bom/" + code, ScriptedResponse::json(QJsonArray{}));
-            server.on("DELETE", R + "/bom/" + code + "/" + code, ScriptedResponse::json(QJsonObject{}));
+            server.on("DELETE", R + "/bom/" + code + "/" + code,
+                      ScriptedResponse::json(QJsonObject{}));
             QCOMPARE(th::await(ds.getBomByProduto(code)).size(), 0);
             QVERIFY(th::await(ds.deleteBomItem(code, code)));
             QCOMPARE(server.requests().size(), 2);
@@ -291,7 +343,8 @@ private Q_SLOTS:
         for (const char *path : {"/complementos", "/qualidade", "/expedicao", "/molde"}) {
             server.on("POST", R + path, ScriptedResponse::text(key, 200, "application/json"));
         }
-        server.on("POST", R + "/tipo-subproduto", ScriptedResponse::text(R"({"codigo":9})", 201, "application/json"));
+        server.on("POST", R + "/tipo-subproduto",
+                  ScriptedResponse::text(R"({"codigo":9})", 201, "application/json"));
         server.on("PUT", R + "/ficha/1", ScriptedResponse::json(QJsonObject{}));
         QNetworkAccessManager nam;
         Ds ds(nam, server.baseUrl() + "/api");
@@ -308,7 +361,8 @@ private Q_SLOTS:
         complemento.tipoSubproduto = 2;
         QCOMPARE(th::await(ds.createOrUpdateComplemento(complemento)), QString("5"));
         QCOMPARE(th::await(ds.createTempoProducao(201, "10010", std::nullopt)), QString("5"));
-        QCOMPARE(th::await(ds.createOrUpdateQualidade(QStringLiteral("Altura 118"), "10010")), QString("5"));
+        QCOMPARE(th::await(ds.createOrUpdateQualidade(QStringLiteral("Altura 118"), "10010")),
+                 QString("5"));
         const TipoSubproduto tipo{9, "Bojo Duplo"};
         QCOMPARE(th::await(ds.createTipoSubproduto(tipo)), 9);
         ProdExpedicao expedicao;
@@ -316,7 +370,8 @@ private Q_SLOTS:
         expedicao.altura = 10;
         expedicao.pesoLiquido = "4,8";
         QCOMPARE(th::await(ds.createOrUpdateExpedicao(expedicao)), QString("5"));
-        QVERIFY(th::await(ds.updateFicha("1", ProdFichaProduto::fromJson(sample("ProdFichaProduto")))));
+        QVERIFY(
+            th::await(ds.updateFicha("1", ProdFichaProduto::fromJson(sample("ProdFichaProduto")))));
 
         const QList<QByteArray> expected{
             R"({"produtoPai":"10010","produtoComp":"30006","quantidade":"0.5","perdaPercentual":"0.00","observacao":null,)"
@@ -334,8 +389,10 @@ private Q_SLOTS:
         };
         QCOMPARE(server.requests().size(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
-            QCOMPARE(QString::fromUtf8(server.requests().at(i).body), QString::fromUtf8(expected.at(i)));
-            QCOMPARE(server.requests().at(i).headers.value("content-type"), QByteArray("application/json"));
+            QCOMPARE(QString::fromUtf8(server.requests().at(i).body),
+                     QString::fromUtf8(expected.at(i)));
+            QCOMPARE(server.requests().at(i).headers.value("content-type"),
+                     QByteArray("application/json"));
         }
     }
 
@@ -351,14 +408,26 @@ private Q_SLOTS:
         server.on("POST", R + "/complementos", slow);
         QNetworkAccessManager nam;
         Ds ds(nam, server.baseUrl() + "/api", 100);
-        QCOMPARE(run(ds, [](Ds &d) -> QCoro::Task<QString> { co_return count(co_await d.getBomByProduto("10010")); }),
+        QCOMPARE(run(ds,
+                     [](Ds &d) -> QCoro::Task<QString> {
+                         co_return count(co_await d.getBomByProduto("10010"));
+                     }),
                  QString("erro: Exception: Falha ao carregar BOM"));
-        QCOMPARE(run(ds, [](Ds &d) -> QCoro::Task<QString> { co_return some(co_await d.getComplementoByProduto("10010")); }),
+        QCOMPARE(run(ds,
+                     [](Ds &d) -> QCoro::Task<QString> {
+                         co_return some(co_await d.getComplementoByProduto("10010"));
+                     }),
                  QString("erro: Exception: Falha ao carregar complemento"));
-        QCOMPARE(run(ds, [](Ds &d) -> QCoro::Task<QString> { co_return flag(co_await d.createBomItem(linha())); }),
+        QCOMPARE(run(ds,
+                     [](Ds &d) -> QCoro::Task<QString> {
+                         co_return flag(co_await d.createBomItem(linha()));
+                     }),
                  QString("false"));
-        QCOMPARE(run(ds, [](Ds &d) -> QCoro::Task<QString> { const ProdItemComplemento vazio;
-                     co_return co_await d.createOrUpdateComplemento(vazio); }),
+        QCOMPARE(run(ds,
+                     [](Ds &d) -> QCoro::Task<QString> {
+                         const ProdItemComplemento vazio;
+                         co_return co_await d.createOrUpdateComplemento(vazio);
+                     }),
                  QString("erro: Exception: Falha ao salvar complemento"));
         QCOMPARE(Ds::kTimeoutMs, 30000);
     }
@@ -368,23 +437,29 @@ private Q_SLOTS:
         FakeBackend server;
         // Later scripts answer first.
         server.on("GET", R + "/unidade-medida", ScriptedResponse::text("erro interno", 500), 1);
-        server.on("GET", R + "/unidade-medida", ScriptedResponse::text("[]", 200, "application/json"), 1);
+        server.on("GET", R + "/unidade-medida",
+                  ScriptedResponse::text("[]", 200, "application/json"), 1);
         QNetworkAccessManager nam;
         Ds ds(nam, server.baseUrl() + "/api");
         th::LogCapture log;
         (void)th::await(ds.getAllUnidadeMedida());
-        QVERIFY(log.contains("Chamando: " + server.baseUrl() + "/api/produto-modelo/unidade-medida"));
+        QVERIFY(
+            log.contains("Chamando: " + server.baseUrl() + "/api/produto-modelo/unidade-medida"));
         QVERIFY(log.contains("Status: 200, Body: []"));
         QVERIFY_THROWS_EXCEPTION(AppException, (void)th::await(ds.getAllUnidadeMedida()));
-        QVERIFY(log.contains("ERRO getAllUnidadeMedida: Exception: Falha ao carregar unidades de medida. Status: 500, "
+        QVERIFY(log.contains("ERRO getAllUnidadeMedida: Exception: Falha ao carregar unidades de "
+                             "medida. Status: 500, "
                              "Body: erro interno"));
     }
 
     void dataSources()
     {
         FakeBackend server;
-        server.on("GET", R + "/cores", ScriptedResponse::json(QJsonArray{QJsonObject{{"codigo", 1}, {"descricao", "Preto"}}}));
-        server.on("GET", R + "/bom/10010", ScriptedResponse::json(QJsonArray{sample("ProdProdutoBom")}));
+        server.on(
+            "GET", R + "/cores",
+            ScriptedResponse::json(QJsonArray{QJsonObject{{"codigo", 1}, {"descricao", "Preto"}}}));
+        server.on("GET", R + "/bom/10010",
+                  ScriptedResponse::json(QJsonArray{sample("ProdProdutoBom")}));
         TestEnv env(server.baseUrl());
         auto &p = env.container().get<ProdutoModeloProviders>();
 
@@ -395,20 +470,24 @@ private Q_SLOTS:
         QCOMPARE(th::await(p.corDescricaoProvider(1).future()), QString("Preto"));
         QCOMPARE(server.requests("/api/produto-modelo/cores").size(), 2); // each asks on its own
 
-        // Auto-disposed: a watched source loads once; watched again after it was dropped, it asks anew.
+        // Auto-disposed: a watched source loads once; watched again after it was dropped, it asks
+        // anew.
         QObject owner;
         {
             Watch w = p.bomByProdutoProvider("10010").watch(&owner, [] {});
-            QVERIFY(th::waitUntil([&] { return p.bomByProdutoProvider("10010").peek().hasData(); }));
+            QVERIFY(
+                th::waitUntil([&] { return p.bomByProdutoProvider("10010").peek().hasData(); }));
             Watch w2 = p.bomByProdutoProvider("10010").watch(&owner, [] {});
             QTest::qWait(20);
             QCOMPARE(server.requests("/api/produto-modelo/bom/10010").size(), 1);
         }
         QTest::qWait(20);
         Watch again = p.bomByProdutoProvider("10010").watch(&owner, [] {});
-        QVERIFY(th::waitUntil([&] { return server.requests("/api/produto-modelo/bom/10010").size() == 2; }));
+        QVERIFY(th::waitUntil(
+            [&] { return server.requests("/api/produto-modelo/bom/10010").size() == 2; }));
         p.invalidateBom("10010");
-        QVERIFY(th::waitUntil([&] { return server.requests("/api/produto-modelo/bom/10010").size() == 3; }));
+        QVERIFY(th::waitUntil(
+            [&] { return server.requests("/api/produto-modelo/bom/10010").size() == 3; }));
         p.invalidateBom("99999"); // nobody asked for it: nothing is created or sent
         QTest::qWait(50);
         QCOMPARE(server.requests().size(), 5);

@@ -1,5 +1,5 @@
-#include "core/providers/produto_modelo_providers.h"
 #include "domain/models/produto_modelo_records.h"
+#include "core/providers/produto_modelo_providers.h"
 #include "support/fixtures.h"
 
 #include <QJsonArray>
@@ -16,27 +16,36 @@ class ProdutoModeloRecordsTest : public QObject {
 
     static QJsonObject entry(const char *record)
     {
-        return th::fixture(QStringLiteral("produto_modelo/records.json")).toObject().value(QLatin1String(record)).toObject();
+        return th::fixture(QStringLiteral("produto_modelo/records.json"))
+            .toObject()
+            .value(QLatin1String(record))
+            .toObject();
     }
 
     // A value of the wrong JSON type for a member of this kind.
     static QJsonValue wrongType(rec::Kind kind)
     {
         switch (kind) {
-        case rec::Kind::Text: return 1;
-        case rec::Kind::Integer: return 1.5;
-        case rec::Kind::Number: return QStringLiteral("1");
-        case rec::Kind::DecimalText: return QJsonValue(); // lenient: nothing fails
-        case rec::Kind::Boolean: return QStringLiteral("sim");
+        case rec::Kind::Text:
+            return 1;
+        case rec::Kind::Integer:
+            return 1.5;
+        case rec::Kind::Number:
+            return QStringLiteral("1");
+        case rec::Kind::DecimalText:
+            return QJsonValue(); // lenient: nothing fails
+        case rec::Kind::Boolean:
+            return QStringLiteral("sim");
         case rec::Kind::Object:
-        case rec::Kind::Record: return QJsonArray{1};
-        case rec::Kind::List: return QJsonObject{{"a", 1}};
+        case rec::Kind::Record:
+            return QJsonArray{1};
+        case rec::Kind::List:
+            return QJsonObject{{"a", 1}};
         }
         return {};
     }
 
-    template<typename R>
-    static void checkTable(const char *name)
+    template<typename R> static void checkTable(const char *name)
     {
         const QJsonObject e = entry(name);
         const QJsonObject a = e.value("samples").toArray().at(0).toObject();
@@ -81,9 +90,12 @@ class ProdutoModeloRecordsTest : public QObject {
                 }
                 continue;
             }
-            const QJsonValue expected = m.rule == rec::Rule::Default ? m.fallback : QJsonValue(QJsonValue::Null);
-            QVERIFY2(R::fromJson(missing).toJson().toQJson().value(m.key) == expected, qPrintable(what));
-            QVERIFY2(R::fromJson(nulled).toJson().toQJson().value(m.key) == expected, qPrintable(what));
+            const QJsonValue expected =
+                m.rule == rec::Rule::Default ? m.fallback : QJsonValue(QJsonValue::Null);
+            QVERIFY2(R::fromJson(missing).toJson().toQJson().value(m.key) == expected,
+                     qPrintable(what));
+            QVERIFY2(R::fromJson(nulled).toJson().toQJson().value(m.key) == expected,
+                     qPrintable(what));
             if (m.kind == rec::Kind::DecimalText) {
                 continue;
             }
@@ -153,7 +165,8 @@ private Q_SLOTS:
         QJsonObject linha = entry("ProdProdutoBom").value("samples").toArray().at(0).toObject();
         QJsonObject numero = linha;
         numero.insert("quantidade", 2.5);
-        const QJsonObject completo{{"produto", QJsonObject{{"codigo", "10010"}}}, {"bom", QJsonArray{linha, numero}}};
+        const QJsonObject completo{{"produto", QJsonObject{{"codigo", "10010"}}},
+                                   {"bom", QJsonArray{linha, numero}}};
         try {
             (void)ProdutoCompleto::fromJson(completo);
             QFAIL("a numeric quantity must fail the answer");
@@ -164,12 +177,17 @@ private Q_SLOTS:
 
     void descriptionLookupRule()
     {
-        const QList<Cor> cores{{1, "Preto", std::nullopt}, {7, "Azul", std::nullopt}, {7, "Outro", std::nullopt}};
-        QCOMPARE(ProdutoModeloProviders::descricaoPorCodigo(cores, &Cor::codigo, std::nullopt), QString("N/A"));
-        QCOMPARE(ProdutoModeloProviders::descricaoPorCodigo(cores, &Cor::codigo, 7), QString("Azul"));
-        QCOMPARE(ProdutoModeloProviders::descricaoPorCodigo(cores, &Cor::codigo, 9), QString("ID: 9"));
+        const QList<Cor> cores{
+            {1, "Preto", std::nullopt}, {7, "Azul", std::nullopt}, {7, "Outro", std::nullopt}};
+        QCOMPARE(ProdutoModeloProviders::descricaoPorCodigo(cores, &Cor::codigo, std::nullopt),
+                 QString("N/A"));
+        QCOMPARE(ProdutoModeloProviders::descricaoPorCodigo(cores, &Cor::codigo, 7),
+                 QString("Azul"));
+        QCOMPARE(ProdutoModeloProviders::descricaoPorCodigo(cores, &Cor::codigo, 9),
+                 QString("ID: 9"));
         const QList<Ciclo> ciclos{{4, "Ciclo Subproduto"}};
-        QCOMPARE(ProdutoModeloProviders::descricaoPorCodigo(ciclos, &Ciclo::codCiclo, 4), QString("Ciclo Subproduto"));
+        QCOMPARE(ProdutoModeloProviders::descricaoPorCodigo(ciclos, &Ciclo::codCiclo, 4),
+                 QString("Ciclo Subproduto"));
     }
 };
 

@@ -1,7 +1,7 @@
+#include "presentation/widgets/dialogs/bom_item_crud_dialog.h"
 #include "core/providers/produto_modelo_providers.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
-#include "presentation/widgets/dialogs/bom_item_crud_dialog.h"
 #include "presentation/widgets/dialogs/bom_item_editor.h"
 #include "presentation/widgets/produto_form_kit.h"
 #include "presentation/widgets/produto_search_field.h"
@@ -30,11 +30,13 @@ class BomItemCrudDialogTest : public QObject {
 
     static ProdProdutoBom linha(int i)
     {
-        return ProdProdutoBom::fromJson(th::fixture("produto_modelo/bom_10010.json").toArray().at(i).toObject());
+        return ProdProdutoBom::fromJson(
+            th::fixture("produto_modelo/bom_10010.json").toArray().at(i).toObject());
     }
     static Produto produto(int i)
     {
-        return Produto::fromJson(th::fixture("produto_modelo/produtos.json").toArray().at(i).toObject());
+        return Produto::fromJson(
+            th::fixture("produto_modelo/produtos.json").toArray().at(i).toObject());
     }
 
     struct Backend {
@@ -42,20 +44,28 @@ class BomItemCrudDialogTest : public QObject {
         std::unique_ptr<TestEnv> env;
         Backend()
         {
-            server.on("GET", R + "/unidade-medida", ScriptedResponse::json(th::fixture("produto_modelo/unidades.json")));
-            server.on("GET", R + "/produto/search", ScriptedResponse::json(th::fixture("produto_modelo/produtos.json")));
-            server.on("GET", R + "/produto/20010", ScriptedResponse::json(th::fixture("produto_modelo/produtos.json").toArray().at(1)));
+            server.on("GET", R + "/unidade-medida",
+                      ScriptedResponse::json(th::fixture("produto_modelo/unidades.json")));
+            server.on("GET", R + "/produto/search",
+                      ScriptedResponse::json(th::fixture("produto_modelo/produtos.json")));
+            server.on("GET", R + "/produto/20010",
+                      ScriptedResponse::json(
+                          th::fixture("produto_modelo/produtos.json").toArray().at(1)));
             server.on("POST", R + "/bom", ScriptedResponse::json(QJsonObject{}, 201));
             server.on("PUT", R + "/bom/10010/20010", ScriptedResponse::json(QJsonObject{}));
             server.on("PUT", R + "/bom/10010/30004", ScriptedResponse::json(QJsonObject{}));
-            env = std::make_unique<TestEnv>(TestEnv::Options{server.baseUrl(), true, QDateTime(QDate(2026, 3, 2), QTime(10, 0, 5, 42))});
+            env = std::make_unique<TestEnv>(TestEnv::Options{
+                server.baseUrl(), true, QDateTime(QDate(2026, 3, 2), QTime(10, 0, 5, 42))});
         }
         StateContainer &container() { return env->container(); }
         // An editor whose unit list has loaded.
         std::unique_ptr<BomItemEditor> editor(std::optional<ProdProdutoBom> item = std::nullopt)
         {
             auto e = std::make_unique<BomItemEditor>(container(), "10010", std::move(item));
-            [&] { QVERIFY(th::waitUntil([&] { return e->unidades().hasData() || e->unidades().hasError(); })); }();
+            [&] {
+                QVERIFY(th::waitUntil(
+                    [&] { return e->unidades().hasData() || e->unidades().hasError(); }));
+            }();
             return e;
         }
         QJsonObject sent(const QString &method) const
@@ -93,10 +103,12 @@ class BomItemCrudDialogTest : public QObject {
             window.resize(1000, 760);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            dialog = BomItemCrudDialog::open(&window, backend.container(), "10010", std::move(item));
+            dialog =
+                BomItemCrudDialog::open(&window, backend.container(), "10010", std::move(item));
             wait(dialog);
             // The dialog settles: its first field takes the focus.
-            QVERIFY(th::waitUntil([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }));
+            QVERIFY(
+                th::waitUntil([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }));
         }
         QCoro::Task<> wait(BomItemCrudDialog *d)
         {
@@ -116,17 +128,37 @@ private Q_SLOTS:
         const QString obrigatoria = "Quantidade é obrigatória";
         const QString numero = "Digite um número válido";
         const QString percentual = "Digite um percentual entre 0 e 100";
-        QTest::newRow("vazia") << "" << "0.00" << obrigatoria << "";
-        QTest::newRow("em branco") << "   " << "" << obrigatoria << "";
-        QTest::newRow("vírgula") << "2,5" << "5.00" << numero << "";
-        QTest::newRow("letras") << "dois" << "5" << numero << "";
-        QTest::newRow("expoente") << "1e3" << "5" << numero << "";
-        QTest::newRow("zero e negativa aceitas") << "-1" << "0" << "" << "";
-        QTest::newRow("com espaços") << " 2.5 " << " 100 " << "" << "";
-        QTest::newRow("perda acima de 100") << "1" << "100.5" << "" << percentual;
-        QTest::newRow("perda negativa") << "1" << "-1" << "" << percentual;
-        QTest::newRow("perda com vírgula") << "1" << "5,0" << "" << percentual;
-        QTest::newRow("perda em branco") << "1" << "   " << "" << "";
+        QTest::newRow("vazia") << ""
+                               << "0.00" << obrigatoria << "";
+        QTest::newRow("em branco") << "   "
+                                   << "" << obrigatoria << "";
+        QTest::newRow("vírgula") << "2,5"
+                                 << "5.00" << numero << "";
+        QTest::newRow("letras") << "dois"
+                                << "5" << numero << "";
+        QTest::newRow("expoente") << "1e3"
+                                  << "5" << numero << "";
+        QTest::newRow("zero e negativa aceitas") << "-1"
+                                                 << "0"
+                                                 << ""
+                                                 << "";
+        QTest::newRow("com espaços") << " 2.5 "
+                                     << " 100 "
+                                     << ""
+                                     << "";
+        QTest::newRow("perda acima de 100") << "1"
+                                            << "100.5"
+                                            << "" << percentual;
+        QTest::newRow("perda negativa") << "1"
+                                        << "-1"
+                                        << "" << percentual;
+        QTest::newRow("perda com vírgula") << "1"
+                                           << "5,0"
+                                           << "" << percentual;
+        QTest::newRow("perda em branco") << "1"
+                                         << "   "
+                                         << ""
+                                         << "";
     }
 
     void validation()
@@ -162,10 +194,12 @@ private Q_SLOTS:
         const auto r = th::await(e->save());
         QCOMPARE(r.kind, BomItemEditor::SaveResult::Kind::Saved);
         const QByteArray body = b.server.requests(R + "/bom").first().body;
-        QCOMPARE(QString::fromUtf8(body),
-                 QString(R"({"produtoPai":"10010","produtoComp":"20010","quantidade":"2.5","perdaPercentual":"0.00",)"
-                         R"("observacao":null,"criadoEm":"2026-03-02T10:00:05.042","atualizadoEm":"2026-03-02T10:00:05.042",)"
-                         R"("idUnidadeMed":5,"produtoCompDescricao":null,"unidadeMedidaSigla":null})"));
+        QCOMPARE(
+            QString::fromUtf8(body),
+            QString(
+                R"({"produtoPai":"10010","produtoComp":"20010","quantidade":"2.5","perdaPercentual":"0.00",)"
+                R"("observacao":null,"criadoEm":"2026-03-02T10:00:05.042","atualizadoEm":"2026-03-02T10:00:05.042",)"
+                R"("idUnidadeMed":5,"produtoCompDescricao":null,"unidadeMedidaSigla":null})"));
     }
 
     void editKeepsItsCreationAndComponent()
@@ -181,7 +215,8 @@ private Q_SLOTS:
         QCOMPARE(e->perda, QString("2.50"));
         QCOMPARE(e->observacao, QString("Um laminado por bojo"));
         QCOMPARE(e->selectedUnidade(), std::optional<int>(1));
-        QCOMPARE(ProdutoSearchModel::titulo(*e->selectedProduto()), QString("20010 - Laminado Espuma/Tule Tam. P"));
+        QCOMPARE(ProdutoSearchModel::titulo(*e->selectedProduto()),
+                 QString("20010 - Laminado Espuma/Tule Tam. P"));
         e->setSelectedProduto(produto(2)); // an edit never changes its component
         QCOMPARE(e->selectedProduto()->codigo, QString("20010"));
         e->quantidade = "3";
@@ -196,7 +231,8 @@ private Q_SLOTS:
         QCOMPARE(sent.value("criadoEm").toString(), QString("2026-01-10T08:00:00.000"));
         QCOMPARE(sent.value("atualizadoEm").toString(), QString("2026-03-02T10:00:05.042"));
         QCOMPARE(sent.value("idUnidadeMed").toInt(), 3);
-        QVERIFY(sent.value("produtoCompDescricao").isNull() && sent.value("unidadeMedidaSigla").isNull());
+        QVERIFY(sent.value("produtoCompDescricao").isNull() &&
+                sent.value("unidadeMedidaSigla").isNull());
     }
 
     void storedUnitMissingFromTheListIsNotReplaced()
@@ -235,7 +271,9 @@ private Q_SLOTS:
 
     void refusedSaveKeepsTheDialog()
     {
-        Window w(std::nullopt, [](FakeBackend &s) { s.on("POST", R + "/bom", ScriptedResponse::text("{}", 409)); });
+        Window w(std::nullopt, [](FakeBackend &s) {
+            s.on("POST", R + "/bom", ScriptedResponse::text("{}", 409));
+        });
         QCOMPARE(w.dialog->titleLabel()->text(), QString("Adicionar Componente"));
         QCOMPARE(w.dialog->saveButton()->text(), QString("Adicionar"));
         QVERIFY(!w.dialog->componenteLabel()->isVisible());
@@ -250,7 +288,8 @@ private Q_SLOTS:
         w.dialog->quantidadeField()->edit()->setText("0.3");
         w.dialog->observacaoField()->edit()->setPlainText("Cola");
         th::click(w.dialog->saveButton());
-        QVERIFY(th::waitForNotice(&w.window, "Erro ao salvar: Exception: Falha ao salvar componente"));
+        QVERIFY(
+            th::waitForNotice(&w.window, "Erro ao salvar: Exception: Falha ao salvar componente"));
         QCOMPARE(th::currentNotice(&w.window)->color.name(), QString("#f44336"));
         QVERIFY(!w.result);
         QVERIFY(w.dialog && w.dialog->isVisible());
@@ -273,7 +312,10 @@ private Q_SLOTS:
         QVERIFY(!w.dialog->produtoField()->edit()->isEnabled());
         QVERIFY(w.dialog->produtoField()->edit()->text().isEmpty());
         QCOMPARE(w.dialog->quantidadeField()->text(), QString("2.000"));
-        QVERIFY(th::waitUntil([&] { return w.dialog->unidadeField() && w.dialog->unidadeField()->combo()->currentIndex() == 0; }));
+        QVERIFY(th::waitUntil([&] {
+            return w.dialog->unidadeField() &&
+                   w.dialog->unidadeField()->combo()->currentIndex() == 0;
+        }));
         QCOMPARE(w.dialog->unidadeField()->combo()->currentText(), QString("UN - Unidade"));
         th::click(w.dialog->saveButton());
         QVERIFY(w.dialog->saveButton()->isBusy());
@@ -291,8 +333,13 @@ private Q_SLOTS:
         QVERIFY(!esc.result->has_value());
 
         // Without the unit list the form cannot be complete.
-        Window semUnidades(std::nullopt, [](FakeBackend &s) { s.on("GET", R + "/unidade-medida", ScriptedResponse::text("x", 500)); });
-        QVERIFY(th::waitUntil([&] { return th::hasTextContaining(semUnidades.dialog, "Erro: Exception: Falha ao carregar unidades de medida"); }));
+        Window semUnidades(std::nullopt, [](FakeBackend &s) {
+            s.on("GET", R + "/unidade-medida", ScriptedResponse::text("x", 500));
+        });
+        QVERIFY(th::waitUntil([&] {
+            return th::hasTextContaining(semUnidades.dialog,
+                                         "Erro: Exception: Falha ao carregar unidades de medida");
+        }));
         semUnidades.dialog->editor()->setSelectedProduto(produto(2));
         semUnidades.dialog->quantidadeField()->edit()->setText("1");
         th::click(semUnidades.dialog->saveButton());

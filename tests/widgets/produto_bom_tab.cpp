@@ -1,9 +1,9 @@
+#include "presentation/screens/produto/tabs/produto_bom_tab.h"
 #include "core/providers/produto_modelo_providers.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
 #include "presentation/screens/produto/tabs/bom_editor.h"
 #include "presentation/screens/produto/tabs/bom_list_view.h"
-#include "presentation/screens/produto/tabs/produto_bom_tab.h"
 #include "presentation/widgets/dialogs/bom_item_crud_dialog.h"
 #include "presentation/widgets/produto_form_kit.h"
 #include "support/await.h"
@@ -33,9 +33,12 @@ class ProdutoBomTabTest : public QObject {
 
         explicit Window(const std::function<void(FakeBackend &)> &setup = {})
         {
-            server.on("GET", Bom, ScriptedResponse::json(th::fixture("produto_modelo/bom_10010.json")));
-            server.on("GET", R + "/unidade-medida", ScriptedResponse::json(th::fixture("produto_modelo/unidades.json")));
-            server.on("DELETE", Bom + "/30004", ScriptedResponse::json(QJsonObject{{"success", true}}));
+            server.on("GET", Bom,
+                      ScriptedResponse::json(th::fixture("produto_modelo/bom_10010.json")));
+            server.on("GET", R + "/unidade-medida",
+                      ScriptedResponse::json(th::fixture("produto_modelo/unidades.json")));
+            server.on("DELETE", Bom + "/30004",
+                      ScriptedResponse::json(QJsonObject{{"success", true}}));
             if (setup) {
                 setup(server);
             }
@@ -46,7 +49,10 @@ class ProdutoBomTabTest : public QObject {
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
         }
-        QString cell(int row, int role) const { return tab->listModel()->index(row).data(role).toString(); }
+        QString cell(int row, int role) const
+        {
+            return tab->listModel()->index(row).data(role).toString();
+        }
         // The confirmation dialog open over the window, once it is there.
         OverlayDialog *confirmation()
         {
@@ -59,7 +65,8 @@ private Q_SLOTS:
     void cards()
     {
         Window w([](FakeBackend &s) {
-            ScriptedResponse slow = ScriptedResponse::json(th::fixture("produto_modelo/unidades.json"));
+            ScriptedResponse slow =
+                ScriptedResponse::json(th::fixture("produto_modelo/unidades.json"));
             slow.delayMs = 300;
             s.on("GET", R + "/unidade-medida", slow);
         });
@@ -72,13 +79,16 @@ private Q_SLOTS:
         QCOMPARE(w.cell(0, BomListModel::PerdaRole), QString("2.50%"));
         QCOMPARE(w.cell(0, BomListModel::UnidadeRole), QString("...")); // units still loading
         QVERIFY(th::waitUntil([&] { return w.cell(0, BomListModel::UnidadeRole) == "UN"; }));
-        QCOMPARE(w.cell(1, BomListModel::UnidadeRole), QString("N/A")); // unit 99 is not in the list
+        QCOMPARE(w.cell(1, BomListModel::UnidadeRole),
+                 QString("N/A")); // unit 99 is not in the list
         // A card with a remark is taller than one without.
         const int com = w.tab->listView()->visualRect(w.tab->listModel()->index(0)).height();
         const int sem = w.tab->listView()->visualRect(w.tab->listModel()->index(1)).height();
         QVERIFY(com > sem);
 
-        Window falha([](FakeBackend &s) { s.on("GET", R + "/unidade-medida", ScriptedResponse::text("x", 500)); });
+        Window falha([](FakeBackend &s) {
+            s.on("GET", R + "/unidade-medida", ScriptedResponse::text("x", 500));
+        });
         QVERIFY(th::waitUntil([&] { return falha.cell(0, BomListModel::UnidadeRole) == "Erro"; }));
     }
 
@@ -87,11 +97,14 @@ private Q_SLOTS:
         Window vazio([](FakeBackend &s) { s.on("GET", Bom, ScriptedResponse::text("{}", 404)); });
         QVERIFY(th::waitUntil([&] { return vazio.tab->state() == "empty"; }));
         QVERIFY(th::hasText(vazio.tab, "Estrutura Vazia"));
-        QVERIFY(th::hasText(vazio.tab, "Nenhum componente foi adicionado ainda.\nClique em \"Adicionar\" para começar."));
+        QVERIFY(th::hasText(
+            vazio.tab,
+            "Nenhum componente foi adicionado ainda.\nClique em \"Adicionar\" para começar."));
 
         Window erro([](FakeBackend &s) { s.on("GET", Bom, ScriptedResponse::text("{}", 500)); });
         QVERIFY(th::waitUntil([&] { return erro.tab->state() == "error"; }));
-        QVERIFY(th::hasText(erro.tab, "Erro ao carregar componentes: Exception: Falha ao carregar BOM"));
+        QVERIFY(th::hasText(erro.tab,
+                            "Erro ao carregar componentes: Exception: Falha ao carregar BOM"));
     }
 
     void deleteAsksThenDeletes()
@@ -124,13 +137,16 @@ private Q_SLOTS:
 
     void refusedDeleteIsAFailure()
     {
-        Window w([](FakeBackend &s) { s.on("DELETE", Bom + "/30004", ScriptedResponse::text("{}", 404)); });
+        Window w([](FakeBackend &s) {
+            s.on("DELETE", Bom + "/30004", ScriptedResponse::text("{}", 404));
+        });
         QVERIFY(th::waitUntil([&] { return w.tab->state() == "list"; }));
         auto *notices = NoticeHost::of(&w.window);
         notices->clearHistory();
         w.tab->_showDeleteConfirmation(w.tab->listModel()->line(1));
         th::click(th::findButton(w.confirmation(), "Excluir"));
-        QVERIFY(th::waitForNotice(&w.window, "Erro ao excluir: Exception: Falha ao excluir componente"));
+        QVERIFY(th::waitForNotice(&w.window,
+                                  "Erro ao excluir: Exception: Falha ao excluir componente"));
         QCOMPARE(th::currentNotice(&w.window)->color.name(), QString("#f44336"));
         for (const Notice &n : notices->history()) {
             QVERIFY(!n.text.contains("sucesso"));
@@ -157,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(popup->buttons().at(1)->text(), QString("Excluir"));
         th::click(popup->buttons().at(0));
 
-        QVERIFY(th::waitUntil([&] { return w.window.findChild<BomItemCrudDialog *>() != nullptr; }));
+        QVERIFY(
+            th::waitUntil([&] { return w.window.findChild<BomItemCrudDialog *>() != nullptr; }));
         auto *dialog = w.window.findChild<BomItemCrudDialog *>();
         QCOMPARE(dialog->titleLabel()->text(), QString("Editar Componente"));
         QVERIFY(th::waitUntil([&] { return dialog->unidadeField() != nullptr; }));

@@ -1,6 +1,6 @@
+#include "presentation/screens/produto/tabs/produto_dados_gerais_tab.h"
 #include "core/widgets/notices.h"
 #include "presentation/screens/produto/tabs/dados_gerais_editor.h"
-#include "presentation/screens/produto/tabs/produto_dados_gerais_tab.h"
 #include "presentation/widgets/dropdown_with_crud.h"
 #include "presentation/widgets/produto_form_kit.h"
 #include "presentation/widgets/produto_search_field.h"
@@ -32,7 +32,8 @@ class ProdutoDadosGeraisTabTest : public QObject {
     static bool hasTile(QWidget *root, const QString &text, bool prefix = false)
     {
         for (QLabel *l : root->findChildren<QLabel *>()) {
-            if (l->isVisibleTo(root) && (prefix ? l->accessibleName().startsWith(text) : l->accessibleName() == text)) {
+            if (l->isVisibleTo(root) &&
+                (prefix ? l->accessibleName().startsWith(text) : l->accessibleName() == text)) {
                 return true;
             }
         }
@@ -50,12 +51,17 @@ class ProdutoDadosGeraisTabTest : public QObject {
 
         Backend()
         {
-            server.on("GET", R + "/produto/search", ScriptedResponse::json(th::fixture("produto_modelo/produtos.json")));
+            server.on("GET", R + "/produto/search",
+                      ScriptedResponse::json(th::fixture("produto_modelo/produtos.json")));
             server.on("GET", R + "/produto/10010", ScriptedResponse::json(produto(0)));
-            server.on("GET", R + "/complementos/10010", ScriptedResponse::json(th::fixture("produto_modelo/complemento_com_pdf.json")));
+            server.on(
+                "GET", R + "/complementos/10010",
+                ScriptedResponse::json(th::fixture("produto_modelo/complemento_com_pdf.json")));
             server.on("GET", R + "/complementos/20010", ScriptedResponse::text("{}", 404));
-            server.on("POST", R + "/complementos", ScriptedResponse::json(QJsonObject{{"codigo", "77"}}));
-            server.on("GET", R + "/tipo-subproduto", ScriptedResponse::json(th::fixture("produto_modelo/tipos_subproduto.json")));
+            server.on("POST", R + "/complementos",
+                      ScriptedResponse::json(QJsonObject{{"codigo", "77"}}));
+            server.on("GET", R + "/tipo-subproduto",
+                      ScriptedResponse::json(th::fixture("produto_modelo/tipos_subproduto.json")));
             env = std::make_unique<TestEnv>(server.baseUrl());
         }
         StateContainer &container() { return env->container(); }
@@ -73,7 +79,9 @@ class ProdutoDadosGeraisTabTest : public QObject {
         static void choose(DadosGeraisEditor &e, int i)
         {
             e.choose(Produto::fromJson(produto(i)));
-            QVERIFY(th::waitUntil([&] { return e.complementoState() != DadosGeraisEditor::ComplementoState::Loading; }));
+            QVERIFY(th::waitUntil([&] {
+                return e.complementoState() != DadosGeraisEditor::ComplementoState::Loading;
+            }));
         }
     };
 
@@ -134,9 +142,11 @@ private Q_SLOTS:
         const auto r = th::await(e.save());
         QCOMPARE(r.kind, DadosGeraisEditor::SaveResult::Kind::Saved);
         QCOMPARE(b.filter("POST").size(), 1);
-        QCOMPARE(QString::fromUtf8(b.filter("POST").first().body),
-                 QString(R"({"codigo":"1","idProduto":"10010","deposito":"ALM-01 Acabados","prodImagem":"produto_10010.pdf",)"
-                         R"("tipoMaterial":4,"idEmpresa":"01","idCiclo":1,"tipoSubproduto":2,"idCor":3})"));
+        QCOMPARE(
+            QString::fromUtf8(b.filter("POST").first().body),
+            QString(
+                R"({"codigo":"1","idProduto":"10010","deposito":"ALM-01 Acabados","prodImagem":"produto_10010.pdf",)"
+                R"("tipoMaterial":4,"idEmpresa":"01","idCiclo":1,"tipoSubproduto":2,"idCor":3})"));
 
         // A product without complement gets a new one with only the type.
         Backend b2;
@@ -144,9 +154,11 @@ private Q_SLOTS:
         Backend::choose(novo, 1);
         novo.setSelectedTipoSubproduto(3);
         QCOMPARE(th::await(novo.save()).kind, DadosGeraisEditor::SaveResult::Kind::Saved);
-        QCOMPARE(QString::fromUtf8(b2.filter("POST").first().body),
-                 QString(R"({"codigo":"","idProduto":"20010","deposito":null,"prodImagem":null,"tipoMaterial":null,)"
-                         R"("idEmpresa":null,"idCiclo":null,"tipoSubproduto":3,"idCor":null})"));
+        QCOMPARE(
+            QString::fromUtf8(b2.filter("POST").first().body),
+            QString(
+                R"({"codigo":"","idProduto":"20010","deposito":null,"prodImagem":null,"tipoMaterial":null,)"
+                R"("idEmpresa":null,"idCiclo":null,"tipoSubproduto":3,"idCor":null})"));
     }
 
     void unknownComplementIsReadBeforeSaving()
@@ -159,7 +171,8 @@ private Q_SLOTS:
         e.setSelectedTipoSubproduto(2);
         QCOMPARE(th::await(e.save()).kind, DadosGeraisEditor::SaveResult::Kind::Saved);
         const QJsonObject sent = b.filter("POST").first().json();
-        QCOMPARE(sent.value("prodImagem").toString(), QString("produto_10010.pdf")); // read again, kept
+        QCOMPARE(sent.value("prodImagem").toString(),
+                 QString("produto_10010.pdf")); // read again, kept
         QCOMPARE(sent.value("tipoSubproduto").toInt(), 2);
 
         // When it still cannot be read, nothing is written.
@@ -191,7 +204,8 @@ private Q_SLOTS:
     void lateComplementOfAnEarlierChoiceIsDropped()
     {
         Backend b;
-        ScriptedResponse slow = ScriptedResponse::json(th::fixture("produto_modelo/complemento_com_pdf.json"));
+        ScriptedResponse slow =
+            ScriptedResponse::json(th::fixture("produto_modelo/complemento_com_pdf.json"));
         slow.delayMs = 300;
         b.server.on("GET", R + "/complementos/10010", slow);
         DadosGeraisEditor e(b.container(), std::nullopt);
@@ -205,8 +219,9 @@ private Q_SLOTS:
 
     void loadSequence()
     {
-        QJsonObject completo{{"produto", produto(0)},
-                             {"complementos", th::fixture("produto_modelo/complemento_com_pdf.json")}};
+        QJsonObject completo{
+            {"produto", produto(0)},
+            {"complementos", th::fixture("produto_modelo/complemento_com_pdf.json")}};
         QJsonObject outro = completo.value("complementos").toObject();
         outro.insert("tipoSubproduto", 99); // not in the list
         completo.insert("complementos", outro);
@@ -230,7 +245,8 @@ private Q_SLOTS:
             b.server.on("GET", R + "/produto-completo/10010", ScriptedResponse::text("{}", 500));
             DadosGeraisEditor e(b.container(), QStringLiteral("10010"));
             QCOMPARE(th::await(e.load()),
-                     std::optional<QString>("Erro ao carregar dados do produto: Exception: Falha ao carregar produto completo"));
+                     std::optional<QString>("Erro ao carregar dados do produto: Exception: Falha "
+                                            "ao carregar produto completo"));
             QVERIFY(!e.selectedProduto());
         }
         {
@@ -261,9 +277,12 @@ private Q_SLOTS:
         QListView *list = field->popupList();
         QCOMPARE(list->model()->rowCount(), 3);
         QVERIFY(list->height() <= 250);
-        QCOMPARE(list->model()->index(0, 0).data().toString(), QString("10010 - Bojo Bolha Tam. P Preto"));
-        QCOMPARE(list->model()->index(0, 0).data(ProdutoSearchModel::SecondLineRole).toString(), QString("Estoque: 12.0"));
-        QCOMPARE(list->model()->index(1, 0).data(ProdutoSearchModel::SecondLineRole).toString(), QString("Estoque: N/A"));
+        QCOMPARE(list->model()->index(0, 0).data().toString(),
+                 QString("10010 - Bojo Bolha Tam. P Preto"));
+        QCOMPARE(list->model()->index(0, 0).data(ProdutoSearchModel::SecondLineRole).toString(),
+                 QString("Estoque: 12.0"));
+        QCOMPARE(list->model()->index(1, 0).data(ProdutoSearchModel::SecondLineRole).toString(),
+                 QString("Estoque: N/A"));
 
         // Down, Down, Up, Enter: the second product.
         th::pressKey(field->edit(), Qt::Key_Down);
@@ -295,7 +314,8 @@ private Q_SLOTS:
         slow.delayMs = 300;
         w.backend.server.on("POST", R + "/complementos", slow);
         w.tab->editor()->choose(Produto::fromJson(produto(0)));
-        QVERIFY(th::waitUntil([&] { return w.tab->tipoDropdown() && w.tab->tipoDropdown()->currentIndex() == 0; }));
+        QVERIFY(th::waitUntil(
+            [&] { return w.tab->tipoDropdown() && w.tab->tipoDropdown()->currentIndex() == 0; }));
         DropdownWithCrud *d = w.tab->tipoDropdown();
         QCOMPARE(d->addButton()->toolTip(), QString("Adicionar novo Tipo de Subproduto"));
         QCOMPARE(d->combo()->itemText(1), QString("2 - Alça"));
@@ -319,10 +339,12 @@ private Q_SLOTS:
         complemento.insert("tipoSubproduto", 99);
         Window w(QStringLiteral("10010"), [&](FakeBackend &server) {
             server.on("GET", R + "/produto-completo/10010",
-                      ScriptedResponse::json(QJsonObject{{"produto", produto(0)}, {"complementos", complemento}}));
+                      ScriptedResponse::json(
+                          QJsonObject{{"produto", produto(0)}, {"complementos", complemento}}));
         });
         ProdutoDadosGeraisTab *tab = w.tab;
-        QVERIFY(th::waitUntil([&] { return tab->tipoDropdown() != nullptr && tab->editor()->selectedProduto(); }));
+        QVERIFY(th::waitUntil(
+            [&] { return tab->tipoDropdown() != nullptr && tab->editor()->selectedProduto(); }));
         QVERIFY(!tab->searchField()->edit()->isEnabled());
         QVERIFY(tab->searchField()->edit()->text().isEmpty());
         QVERIFY(!tab->searchField()->clearAction()->isVisible());
@@ -338,7 +360,9 @@ private Q_SLOTS:
         w.backend.server.on("GET", R + "/tipo-subproduto", ScriptedResponse::text("x", 500));
         w.tab->editor()->choose(Produto::fromJson(produto(1)));
         QVERIFY(th::waitUntil([&] {
-            return th::hasTextContaining(w.tab, "Erro ao carregar: Exception: Falha ao carregar tipos de subproduto. Status: 500");
+            return th::hasTextContaining(
+                w.tab,
+                "Erro ao carregar: Exception: Falha ao carregar tipos de subproduto. Status: 500");
         }));
         QVERIFY(!w.tab->tipoDropdown());
         th::click(w.tab->saveButton());

@@ -1,6 +1,6 @@
+#include "presentation/screens/produto/produto_form_page.h"
 #include "app/my_app.h"
 #include "core/routes/router.h"
-#include "presentation/screens/produto/produto_form_page.h"
 #include "presentation/screens/produto/produto_tab_bar.h"
 #include "presentation/screens/produto/tabs/produto_bom_tab.h"
 #include "presentation/screens/produto/tabs/produto_dados_gerais_tab.h"
@@ -29,12 +29,14 @@ class ProdutoFormPageTest : public QObject {
         Page()
         {
             server.on("GET", "/api/produto-modelo/bom/10010", ScriptedResponse::json(QJsonArray{}));
-            server.on("GET", "/api/produto-modelo/unidade-medida", ScriptedResponse::json(QJsonArray{}));
+            server.on("GET", "/api/produto-modelo/unidade-medida",
+                      ScriptedResponse::json(QJsonArray{}));
             env = std::make_unique<TestEnv>(server.baseUrl());
             window.resize(1100, 760);
             auto *lay = new QVBoxLayout(&window);
             lay->setContentsMargins(0, 0, 0, 0);
-            page = new ProdutoFormPage(env->container(), [this] { ++back; }, &window);
+            page = new ProdutoFormPage(
+                env->container(), [this] { ++back; }, &window);
             lay->addWidget(page);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -76,7 +78,8 @@ private Q_SLOTS:
         }
         QCOMPARE(p.bar()->currentIndex(), 1);
         QVERIFY(qobject_cast<ProdutoBomTab *>(p.page->currentTab()));
-        QVERIFY(th::waitUntil([&] { return !p.server.requests("/api/produto-modelo/bom/10010").isEmpty(); }));
+        QVERIFY(th::waitUntil(
+            [&] { return !p.server.requests("/api/produto-modelo/bom/10010").isEmpty(); }));
 
         // Now the keyboard moves freely; the general tab comes back locked on its product.
         QTest::keyClick(p.bar(), Qt::Key_Left);

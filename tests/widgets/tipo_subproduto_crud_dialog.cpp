@@ -1,6 +1,6 @@
+#include "presentation/widgets/dialogs/tipo_subproduto_crud_dialog.h"
 #include "core/providers/produto_modelo_providers.h"
 #include "core/widgets/notices.h"
-#include "presentation/widgets/dialogs/tipo_subproduto_crud_dialog.h"
 #include "presentation/widgets/dialogs/tipo_subproduto_editor.h"
 #include "presentation/widgets/produto_form_kit.h"
 #include "support/await.h"
@@ -57,12 +57,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("descricao");
         QTest::addColumn<QString>("erroCodigo");
         QTest::addColumn<QString>("erroDescricao");
-        QTest::newRow("vazios") << "" << "" << "Código é obrigatório" << "Descrição é obrigatória";
-        QTest::newRow("em branco") << "   " << "  " << "Código é obrigatório" << "Descrição é obrigatória";
-        QTest::newRow("letra") << "1a" << "Bojo" << "Código deve ser um número" << "";
-        QTest::newRow("ponto decimal") << "1.5" << "Bojo" << "Código deve ser um número" << "";
-        QTest::newRow("longo demais") << "99999999999" << "Bojo" << "Código deve ser um número" << "";
-        QTest::newRow("sinal e espaços") << " -7 " << "Bojo" << "" << "";
+        QTest::newRow("vazios") << ""
+                                << ""
+                                << "Código é obrigatório"
+                                << "Descrição é obrigatória";
+        QTest::newRow("em branco") << "   "
+                                   << "  "
+                                   << "Código é obrigatório"
+                                   << "Descrição é obrigatória";
+        QTest::newRow("letra") << "1a"
+                               << "Bojo"
+                               << "Código deve ser um número"
+                               << "";
+        QTest::newRow("ponto decimal") << "1.5"
+                                       << "Bojo"
+                                       << "Código deve ser um número"
+                                       << "";
+        QTest::newRow("longo demais") << "99999999999"
+                                      << "Bojo"
+                                      << "Código deve ser um número"
+                                      << "";
+        QTest::newRow("sinal e espaços") << " -7 "
+                                         << "Bojo"
+                                         << ""
+                                         << "";
     }
 
     void validation()
@@ -82,7 +100,8 @@ private Q_SLOTS:
 
     void createsOnceAndAnswersTheType()
     {
-        ScriptedResponse slow = ScriptedResponse::json(QJsonObject{{"codigo", 12}, {"descricao", "Bojo Duplo"}}, 201);
+        ScriptedResponse slow =
+            ScriptedResponse::json(QJsonObject{{"codigo", 12}, {"descricao", "Bojo Duplo"}}, 201);
         slow.delayMs = 250;
         Window w(slow);
         QObject owner;
@@ -93,7 +112,8 @@ private Q_SLOTS:
 
         // An empty form sends nothing.
         th::click(w.dialog->criarButton());
-        QCOMPARE(w.dialog->codigoField()->error().value_or(QString()), QString("Código é obrigatório"));
+        QCOMPARE(w.dialog->codigoField()->error().value_or(QString()),
+                 QString("Código é obrigatório"));
         QCOMPARE(w.posts(), 0);
 
         th::typeText(w.dialog->codigoField()->edit(), "12");
@@ -105,11 +125,13 @@ private Q_SLOTS:
         th::click(w.dialog->criarButton());
         QVERIFY(th::waitUntil([&] { return w.result.has_value(); }));
         QCOMPARE(w.posts(), 1);
-        QCOMPARE(w.server.requests(R + "/tipo-subproduto").at(1).body, QByteArray(R"({"codigo":12,"descricao":"Bojo Duplo"})"));
+        QCOMPARE(w.server.requests(R + "/tipo-subproduto").at(1).body,
+                 QByteArray(R"({"codigo":12,"descricao":"Bojo Duplo"})"));
         QCOMPARE((*w.result)->codigo, 12);
         QVERIFY(th::waitForNotice(&w.window, "Tipo de Subproduto criado com sucesso!"));
         QCOMPARE(th::currentNotice(&w.window)->color.name(), QString("#323232"));
-        QVERIFY(th::waitUntil([&] { return w.server.requests(R + "/tipo-subproduto").size() == 3; })); // list again
+        QVERIFY(th::waitUntil(
+            [&] { return w.server.requests(R + "/tipo-subproduto").size() == 3; })); // list again
     }
 
     void refusalKeepsWhatWasTyped()
@@ -118,7 +140,8 @@ private Q_SLOTS:
         th::typeText(w.dialog->codigoField()->edit(), "1");
         th::typeText(w.dialog->descricaoField()->edit(), "Bojo");
         QTest::keyClick(w.dialog->descricaoField()->edit(), Qt::Key_Return);
-        QVERIFY(th::waitForNotice(&w.window, "Erro ao salvar: Exception: Falha ao criar tipo de subproduto"));
+        QVERIFY(th::waitForNotice(&w.window,
+                                  "Erro ao salvar: Exception: Falha ao criar tipo de subproduto"));
         QCOMPARE(th::currentNotice(&w.window)->color.name(), QString("#f44336"));
         QVERIFY(!w.result);
         QCOMPARE(w.dialog->codigoField()->text(), QString("1"));

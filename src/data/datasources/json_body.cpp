@@ -17,7 +17,8 @@ QJsonValue parseJsonBody(const QByteArray &body)
         const QString reason = error.error != QJsonParseError::NoError
                                    ? error.errorString()
                                    : QStringLiteral("more than one value");
-        throw JsonFormatError(reason + QStringLiteral(" (offset %1)").arg(std::max(0, error.offset - 1)));
+        throw JsonFormatError(reason +
+                              QStringLiteral(" (offset %1)").arg(std::max(0, error.offset - 1)));
     }
     return doc.array().at(0);
 }

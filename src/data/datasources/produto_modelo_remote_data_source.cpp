@@ -23,10 +23,12 @@ const QByteArray kPut = QByteArrayLiteral("PUT");
 const QByteArray kDelete = QByteArrayLiteral("DELETE");
 
 // A path segment for a code or key, or nothing when the value cannot be one.
-std::optional<QString> seg(const QString &value) { return urlpath::segment(value); }
+std::optional<QString> seg(const QString &value)
+{
+    return urlpath::segment(value);
+}
 
-template<typename T>
-QList<T> readListOf(const QJsonValue &v)
+template<typename T> QList<T> readListOf(const QJsonValue &v)
 {
     return json::readList<T>(v, QStringLiteral("resposta"),
                              [](const QJsonObject &o) { return T::fromJson(o); });
@@ -35,14 +37,14 @@ QList<T> readListOf(const QJsonValue &v)
 // A single record's body: present only as an object that is not empty and has "codigo".
 bool hasRecord(const QJsonValue &v)
 {
-    return v.isObject() && !v.toObject().isEmpty() && v.toObject().contains(QStringLiteral("codigo"));
+    return v.isObject() && !v.toObject().isEmpty() &&
+           v.toObject().contains(QStringLiteral("codigo"));
 }
 
 } // namespace
 
 ProdutoModeloRemoteDataSource::ProdutoModeloRemoteDataSource(QNetworkAccessManager &network,
-                                                             const QString &restRoot,
-                                                             int timeoutMs)
+                                                             const QString &restRoot, int timeoutMs)
     : _rest(network), _root(restRoot + QStringLiteral("/produto-modelo")), _timeoutMs(timeoutMs)
 {
 }
@@ -146,8 +148,8 @@ QCoro::Task<QString> ProdutoModeloRemoteDataSource::_writeKey(QString path, QByt
 
 // --- products ----------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<Produto>> ProdutoModeloRemoteDataSource::getProdutoByCodigo(QString codigo,
-                                                                                      Scope scope)
+QCoro::Task<std::optional<Produto>>
+ProdutoModeloRemoteDataSource::getProdutoByCodigo(QString codigo, Scope scope)
 {
     co_return co_await _single<Produto>(QStringLiteral("/produto/"), codigo,
                                         QStringLiteral("Falha ao carregar produto"), scope);
@@ -241,19 +243,20 @@ QCoro::Task<QList<UnidadeMedida>> ProdutoModeloRemoteDataSource::getAllUnidadeMe
     const QString url = _root + QStringLiteral("/unidade-medida");
     try {
         OLOG(lcProdutoModeloDataSource) << QStringLiteral("Chamando: ") + url;
-        const HttpResponse r =
-            co_await _send(kGet, url, std::nullopt, scope,
-                           QStringLiteral("Falha ao carregar unidades de medida"));
+        const HttpResponse r = co_await _send(
+            kGet, url, std::nullopt, scope, QStringLiteral("Falha ao carregar unidades de medida"));
         OLOG(lcProdutoModeloDataSource)
             << QStringLiteral("Status: %1, Body: %2").arg(r.status).arg(r.bodyText());
         if (r.status != 200) {
-            throw AppException(QStringLiteral("Falha ao carregar unidades de medida. Status: %1, Body: %2")
-                                   .arg(r.status)
-                                   .arg(r.bodyText()));
+            throw AppException(
+                QStringLiteral("Falha ao carregar unidades de medida. Status: %1, Body: %2")
+                    .arg(r.status)
+                    .arg(r.bodyText()));
         }
         co_return readListOf<UnidadeMedida>(parseJsonBody(r.body));
     } catch (const std::exception &e) {
-        OLOG(lcProdutoModeloDataSource) << QStringLiteral("ERRO getAllUnidadeMedida: ") + errorText(e);
+        OLOG(lcProdutoModeloDataSource)
+            << QStringLiteral("ERRO getAllUnidadeMedida: ") + errorText(e);
         throw;
     }
 }
@@ -263,17 +266,17 @@ QCoro::Task<QList<UnidadeMedida>> ProdutoModeloRemoteDataSource::getAllUnidadeMe
 QCoro::Task<std::optional<ProdItemComplemento>>
 ProdutoModeloRemoteDataSource::getComplementoByProduto(QString codigo, Scope scope)
 {
-    co_return co_await _single<ProdItemComplemento>(
-        QStringLiteral("/complementos/"), codigo, QStringLiteral("Falha ao carregar complemento"),
-        scope);
+    co_return co_await _single<ProdItemComplemento>(QStringLiteral("/complementos/"), codigo,
+                                                    QStringLiteral("Falha ao carregar complemento"),
+                                                    scope);
 }
 
 QCoro::Task<QString>
 ProdutoModeloRemoteDataSource::createOrUpdateComplemento(ProdItemComplemento complemento,
                                                          Scope scope)
 {
-    co_return co_await _writeKey(QStringLiteral("/complementos"), complemento.toJson().toJson(), 200,
-                                 QStringLiteral("Falha ao salvar complemento"), scope);
+    co_return co_await _writeKey(QStringLiteral("/complementos"), complemento.toJson().toJson(),
+                                 200, QStringLiteral("Falha ao salvar complemento"), scope);
 }
 
 QCoro::Task<QList<TipoMaterial>> ProdutoModeloRemoteDataSource::getAllTipoMaterial(Scope scope)
@@ -334,8 +337,8 @@ QCoro::Task<QList<Cor>> ProdutoModeloRemoteDataSource::getAllCores(Scope scope)
 
 // --- mould and production times ----------------------------------------------------------------
 
-QCoro::Task<std::optional<ProdMolde>> ProdutoModeloRemoteDataSource::getMoldeByProduto(QString codigo,
-                                                                                       Scope scope)
+QCoro::Task<std::optional<ProdMolde>>
+ProdutoModeloRemoteDataSource::getMoldeByProduto(QString codigo, Scope scope)
 {
     co_return co_await _single<ProdMolde>(QStringLiteral("/molde/"), codigo,
                                           QStringLiteral("Falha ao carregar molde"), scope);
@@ -360,10 +363,9 @@ ProdutoModeloRemoteDataSource::getTempoProducaoByProduto(QString codigo, Scope s
         QStringLiteral("Falha ao carregar tempos de produção"), scope);
 }
 
-QCoro::Task<QString> ProdutoModeloRemoteDataSource::createTempoProducao(int idMaquina,
-                                                                        QString idProduto,
-                                                                        std::optional<QString> tempo,
-                                                                        Scope scope)
+QCoro::Task<QString>
+ProdutoModeloRemoteDataSource::createTempoProducao(int idMaquina, QString idProduto,
+                                                   std::optional<QString> tempo, Scope scope)
 {
     const JObject body{{QStringLiteral("idMaquina"), idMaquina},
                        {QStringLiteral("tempo"), tempo},

@@ -69,19 +69,19 @@ public:
     QCoro::Task<std::optional<produtomodelo::ProdMolde>> getMoldeByProduto(QString codigo,
                                                                            Scope scope = {});
     QCoro::Task<QString> createOrUpdateMolde(produtomodelo::ProdMolde molde, Scope scope = {});
-    QCoro::Task<QList<produtomodelo::ProdTempoProducao>> getTempoProducaoByProduto(QString codigo,
-                                                                                   Scope scope = {});
+    QCoro::Task<QList<produtomodelo::ProdTempoProducao>>
+    getTempoProducaoByProduto(QString codigo, Scope scope = {});
     QCoro::Task<QString> createTempoProducao(int idMaquina, QString idProduto,
                                              std::optional<QString> tempo, Scope scope = {});
     QCoro::Task<bool> deleteTempoProducao(QString codigo, Scope scope = {});
     QCoro::Task<QList<produtomodelo::Maquina>> getAllMaquinas(Scope scope = {});
 
-    QCoro::Task<std::optional<produtomodelo::ProdQualidade>> getQualidadeByProduto(QString codigo,
-                                                                                   Scope scope = {});
+    QCoro::Task<std::optional<produtomodelo::ProdQualidade>>
+    getQualidadeByProduto(QString codigo, Scope scope = {});
     QCoro::Task<QString> createOrUpdateQualidade(std::optional<QString> cotaControlada,
                                                  QString idProduto, Scope scope = {});
-    QCoro::Task<std::optional<produtomodelo::ProdExpedicao>> getExpedicaoByProduto(QString codigo,
-                                                                                   Scope scope = {});
+    QCoro::Task<std::optional<produtomodelo::ProdExpedicao>>
+    getExpedicaoByProduto(QString codigo, Scope scope = {});
     QCoro::Task<QString> createOrUpdateExpedicao(produtomodelo::ProdExpedicao expedicao,
                                                  Scope scope = {});
 
@@ -103,8 +103,7 @@ private:
     template<typename T>
     QCoro::Task<QList<T>> _listOrEmpty(QString path, QString failure, Scope scope);
     // A lookup list: 200 with a JSON list, else `failure`.
-    template<typename T>
-    QCoro::Task<QList<T>> _lookup(QString path, QString failure, Scope scope);
+    template<typename T> QCoro::Task<QList<T>> _lookup(QString path, QString failure, Scope scope);
     // A single record by product code (see the class comment).
     template<typename T>
     QCoro::Task<std::optional<T>> _single(QString path, QString codigo, QString failure,

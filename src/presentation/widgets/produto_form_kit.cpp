@@ -360,12 +360,28 @@ ComboInput::ComboInput(const QString &label, QWidget *parent) : OutlinedField(la
     _combo->setView(new QListView(_combo)); // the style sheet below applies to the list too
     _combo->setStyleSheet(QStringLiteral(
         "QComboBox { background: transparent; border: none; padding: 4px 0; color: #2C3E50; }"
-        "QComboBox::drop-down { border: none; width: 24px; }"
+        "QComboBox::drop-down { border: none; width: 0px; }"
+        "QComboBox::down-arrow { image: none; width: 0px; }"
         "QComboBox QAbstractItemView { background: white; color: #2C3E50; border: 1px solid "
         "#C7D0D8;"
         " selection-background-color: #E3F2FD; selection-color: #2C3E50; outline: none; }"
         "QComboBox QAbstractItemView::item { min-height: 32px; padding: 0 8px; }"));
     row()->addWidget(_combo, 1);
+    // The dropdown's arrow (the combo's own one is hidden by its style sheet).
+    auto *arrow = new QPushButton(this);
+    arrow->setIcon(Icons::icon(QStringLiteral("arrow_drop_down"), kMuted));
+    arrow->setIconSize(QSize(24, 24));
+    arrow->setFixedSize(28, 28);
+    arrow->setFocusPolicy(Qt::NoFocus);
+    arrow->setCursor(Qt::PointingHandCursor);
+    arrow->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    connect(arrow, &QPushButton::clicked, _combo, [combo = _combo] {
+        if (combo->isEnabled()) {
+            combo->setFocus(Qt::MouseFocusReason);
+            combo->showPopup();
+        }
+    });
+    row()->addWidget(arrow);
     watchFocus(_combo);
 }
 

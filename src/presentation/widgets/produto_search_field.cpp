@@ -174,8 +174,9 @@ void ProdutoSearchField::_placePopup()
         return;
     }
     QWidget *window = this->window();
-    const QPoint below =
-        _input->mapTo(window, QPoint(0, _input->height() - _input->errorLabel()->height() + 2));
+    // Under the outlined box (the edit sits inside it, 6 pixels above its lower border).
+    const QPoint below(_input->mapTo(window, QPoint(0, 0)).x(),
+                       edit()->mapTo(window, QPoint(0, edit()->height())).y() + 10);
     int width = _input->width();
     if (_options.maxPopupWidth > 0) {
         width = std::min(width, _options.maxPopupWidth);

@@ -60,7 +60,8 @@ ProdutoFormPage::ProdutoFormPage(StateContainer &container, std::function<void()
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(8, 8, 16, 4);
     titleRow->setSpacing(8);
-    auto *back = ui::iconButton(QStringLiteral("arrow_back"), Qt::white, QStringLiteral("Voltar"), 44, top);
+    auto *back =
+        ui::iconButton(QStringLiteral("arrow_back"), Qt::white, QStringLiteral("Voltar"), 44, top);
     back->setObjectName(QStringLiteral("ProdutoBackButton"));
     connect(back, &QPushButton::clicked, this, [this] {
         if (_onBack) {
@@ -91,8 +92,8 @@ ProdutoFormPage::ProdutoFormPage(StateContainer &container, std::function<void()
     _card = new QFrame(cardHost);
     _card->setObjectName(QStringLiteral("ProdutoTabCard"));
     _card->setAttribute(Qt::WA_StyledBackground);
-    _card->setStyleSheet(QStringLiteral(
-        "#ProdutoTabCard { background: white; border-radius: 12px; border: 1px solid rgba(199,208,216,0.5); }"));
+    _card->setStyleSheet(QStringLiteral("#ProdutoTabCard { background: white; border-radius: 12px; "
+                                        "border: 1px solid rgba(199,208,216,0.5); }"));
     _cardLayout = new QVBoxLayout(_card);
     _cardLayout->setContentsMargins(0, 0, 0, 0);
     hostCol->addWidget(_card);
@@ -169,12 +170,14 @@ QWidget *ProdutoFormPage::_buildDisabledTabPlaceholder(QWidget *parent)
     QColor faded = Colors::primary;
     faded.setAlphaF(0.5);
     col->addWidget(new IconLabel(QStringLiteral("lock"), faded, 64, inner), 0, Qt::AlignHCenter);
-    auto *t = ui::label(QStringLiteral("Salve os \"Dados Gerais\" do produto para habilitar esta seção."),
-                        16, QFont::Medium, Colors::primary, inner);
+    auto *t =
+        ui::label(QStringLiteral("Salve os \"Dados Gerais\" do produto para habilitar esta seção."),
+                  16, QFont::Medium, Colors::primary, inner);
     t->setAlignment(Qt::AlignHCenter);
     col->addWidget(t);
-    auto *m = ui::label(QStringLiteral("As demais abas só ficam disponíveis após o cadastro inicial."), 14,
-                        QFont::Normal, Colors::textMuted, inner);
+    auto *m =
+        ui::label(QStringLiteral("As demais abas só ficam disponíveis após o cadastro inicial."),
+                  14, QFont::Normal, Colors::textMuted, inner);
     m->setAlignment(Qt::AlignHCenter);
     col->addWidget(m);
     outer->addWidget(inner, 0, Qt::AlignHCenter);

@@ -22,8 +22,8 @@ class ProdutoFormPage : public QWidget {
     Q_OBJECT
 public:
     // What a tab shows once the page has a product code.
-    using TabBuilder = std::function<QWidget *(StateContainer &container, const QString &produtoCodigo,
-                                               QWidget *parent)>;
+    using TabBuilder = std::function<QWidget *(StateContainer &container,
+                                               const QString &produtoCodigo, QWidget *parent)>;
     struct TabSpec {
         QString label;
         QString icon;
@@ -32,7 +32,8 @@ public:
     // The six tabs, in order.
     static const QList<TabSpec> &tabs();
 
-    ProdutoFormPage(StateContainer &container, std::function<void()> onBack, QWidget *parent = nullptr);
+    ProdutoFormPage(StateContainer &container, std::function<void()> onBack,
+                    QWidget *parent = nullptr);
 
     [[nodiscard]] const std::optional<QString> &produtoCodigo() const { return _produtoCodigo; }
     [[nodiscard]] ProdutoTabBar *tabBar() const { return _tabBar; }

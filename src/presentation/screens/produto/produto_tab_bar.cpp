@@ -54,7 +54,8 @@ protected:
         }
         p.setPen(text);
         p.setFont(font());
-        const QRect labelRect(16 + kIconPx + kGap, 0, width() - (16 + kIconPx + kGap), height() - kIndicatorH);
+        const QRect labelRect(16 + kIconPx + kGap, 0, width() - (16 + kIconPx + kGap),
+                              height() - kIndicatorH);
         p.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter, _tab.label);
     }
 
@@ -72,6 +73,14 @@ protected:
     {
         QPainter p(this);
         p.fillRect(_bar->_indicator, kGreen);
+        if (_bar->hasFocus()) {
+            // Where the keyboard is: a faint outline around the selected tab.
+            if (const QWidget *b = _bar->_buttons.value(_bar->_current)) {
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(QColor(255, 255, 255, 110), 1.5));
+                p.drawRoundedRect(QRectF(b->geometry()).adjusted(2, 4, -2, -6), 6, 6);
+            }
+        }
     }
 
 private:
@@ -86,7 +95,8 @@ ProdutoTabBar::ProdutoTabBar(const QList<Tab> &tabs, QWidget *parent) : QScrollA
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setFocusPolicy(Qt::StrongFocus);
-    setStyleSheet(QStringLiteral("#ProdutoTabBar, #ProdutoTabBar > QWidget > QWidget { background: transparent; }"));
+    setStyleSheet(QStringLiteral(
+        "#ProdutoTabBar, #ProdutoTabBar > QWidget > QWidget { background: transparent; }"));
     viewport()->setAutoFillBackground(false);
     _strip = new Strip(this);
     _strip->setAutoFillBackground(false);
@@ -114,8 +124,14 @@ ProdutoTabBar::ProdutoTabBar(const QList<Tab> &tabs, QWidget *parent) : QScrollA
     _strip->installEventFilter(this);
 }
 
-QSize ProdutoTabBar::sizeHint() const { return {_strip->sizeHint().width(), kTabHeight}; }
-QSize ProdutoTabBar::minimumSizeHint() const { return {80, kTabHeight}; }
+QSize ProdutoTabBar::sizeHint() const
+{
+    return {_strip->sizeHint().width(), kTabHeight};
+}
+QSize ProdutoTabBar::minimumSizeHint() const
+{
+    return {80, kTabHeight};
+}
 
 QRectF ProdutoTabBar::_targetRect(int index) const
 {
@@ -165,7 +181,10 @@ void ProdutoTabBar::setTabEnabled(int index, bool enabled)
     }
 }
 
-QAbstractButton *ProdutoTabBar::tabButton(int index) const { return _buttons.value(index); }
+QAbstractButton *ProdutoTabBar::tabButton(int index) const
+{
+    return _buttons.value(index);
+}
 
 bool ProdutoTabBar::isTabEnabled(int index) const
 {
@@ -176,17 +195,39 @@ bool ProdutoTabBar::isTabEnabled(int index) const
 void ProdutoTabBar::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
-    case Qt::Key_Left: setCurrentIndex(std::max(0, _current - 1)); return;
-    case Qt::Key_Right: setCurrentIndex(std::min(count() - 1, _current + 1)); return;
-    case Qt::Key_Home: setCurrentIndex(0); return;
-    case Qt::Key_End: setCurrentIndex(count() - 1); return;
-    default: QScrollArea::keyPressEvent(event);
+    case Qt::Key_Left:
+        setCurrentIndex(std::max(0, _current - 1));
+        return;
+    case Qt::Key_Right:
+        setCurrentIndex(std::min(count() - 1, _current + 1));
+        return;
+    case Qt::Key_Home:
+        setCurrentIndex(0);
+        return;
+    case Qt::Key_End:
+        setCurrentIndex(count() - 1);
+        return;
+    default:
+        QScrollArea::keyPressEvent(event);
     }
+}
+
+void ProdutoTabBar::focusInEvent(QFocusEvent *event)
+{
+    QScrollArea::focusInEvent(event);
+    _strip->update();
+}
+
+void ProdutoTabBar::focusOutEvent(QFocusEvent *event)
+{
+    QScrollArea::focusOutEvent(event);
+    _strip->update();
 }
 
 bool ProdutoTabBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (_strip && watched == _strip && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    if (_strip && watched == _strip &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
         // The tabs moved (first layout, window resized): put the line under the selected tab.
         if (_slide.state() != QAbstractAnimation::Running) {
             _indicator = _targetRect(_current);

@@ -25,18 +25,19 @@ namespace {
 constexpr int kContentWidth = 700 - 2 * 24; // 700 wide with the dialog's padding
 } // namespace
 
-QCoro::Task<std::optional<ProdProdutoBom>> BomItemCrudDialog::ask(QWidget *anchor,
-                                                                  StateContainer &container,
-                                                                  QString produtoPai,
-                                                                  std::optional<ProdProdutoBom> bomItem)
+QCoro::Task<std::optional<ProdProdutoBom>>
+BomItemCrudDialog::ask(QWidget *anchor, StateContainer &container, QString produtoPai,
+                       std::optional<ProdProdutoBom> bomItem)
 {
     co_return co_await open(anchor, container, std::move(produtoPai), std::move(bomItem))->result();
 }
 
 BomItemCrudDialog *BomItemCrudDialog::open(QWidget *anchor, StateContainer &container,
-                                           QString produtoPai, std::optional<ProdProdutoBom> bomItem)
+                                           QString produtoPai,
+                                           std::optional<ProdProdutoBom> bomItem)
 {
-    auto *host = OverlayDialog::open(anchor, {.title = {}, .maxWidth = kContentWidth, .minWidth = kContentWidth});
+    auto *host = OverlayDialog::open(
+        anchor, {.title = {}, .maxWidth = kContentWidth, .minWidth = kContentWidth});
     auto *d = new BomItemCrudDialog(container, host, std::move(produtoPai), std::move(bomItem));
     host->body()->addWidget(d);
     return d;
@@ -71,13 +72,15 @@ BomItemCrudDialog::BomItemCrudDialog(StateContainer &container, OverlayDialog *h
         }
     });
 
-    col->addWidget(ui::label(QStringLiteral("Produto Componente *"), 14, QFont::DemiBold, Colors::primary, this));
-    _produto = new ProdutoSearchField(_editor->search(),
-                                      {.label = QString(),
-                                       .hint = QStringLiteral("Digite o código ou descrição do produto..."),
-                                       .maxPopupHeight = 200,
-                                       .maxPopupWidth = 600},
-                                      this);
+    col->addWidget(ui::label(QStringLiteral("Produto Componente *"), 14, QFont::DemiBold,
+                             Colors::primary, this));
+    _produto = new ProdutoSearchField(
+        _editor->search(),
+        {.label = QString(),
+         .hint = QStringLiteral("Digite o código ou descrição do produto..."),
+         .maxPopupHeight = 200,
+         .maxPopupWidth = 600},
+        this);
     _produto->setLocked(editing);
     connect(_produto, &ProdutoSearchField::chosen, this, [this](const Produto &p) {
         _editor->setSelectedProduto(p);
@@ -85,14 +88,16 @@ BomItemCrudDialog::BomItemCrudDialog(StateContainer &container, OverlayDialog *h
             _showErrors();
         }
     });
-    connect(_produto, &ProdutoSearchField::cleared, this, [this] { _editor->setSelectedProduto(std::nullopt); });
+    connect(_produto, &ProdutoSearchField::cleared, this,
+            [this] { _editor->setSelectedProduto(std::nullopt); });
     col->addWidget(_produto);
 
     _componenteBox = ui::tintedBox(QColor(0xE3, 0xF2, 0xFD), 1.0, 0.0, 8, this);
     auto *boxRow = new QHBoxLayout(_componenteBox);
     boxRow->setContentsMargins(12, 10, 12, 10);
     boxRow->setSpacing(10);
-    boxRow->addWidget(new IconLabel(QStringLiteral("info"), QColor(0x19, 0x76, 0xD2), 22, _componenteBox));
+    boxRow->addWidget(
+        new IconLabel(QStringLiteral("info"), QColor(0x19, 0x76, 0xD2), 22, _componenteBox));
     _componente = ui::label(QString(), 14, QFont::Medium, QColor(0x0D, 0x47, 0xA1), _componenteBox);
     _componente->setObjectName(QStringLiteral("ComponenteEscolhido"));
     boxRow->addWidget(_componente, 1);
@@ -100,7 +105,8 @@ BomItemCrudDialog::BomItemCrudDialog(StateContainer &container, OverlayDialog *h
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    _quantidade = new pform::TextInput(QStringLiteral("Quantidade *"), QStringLiteral("Ex: 2.5"), this);
+    _quantidade =
+        new pform::TextInput(QStringLiteral("Quantidade *"), QStringLiteral("Ex: 2.5"), this);
     _quantidade->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     row->addWidget(_quantidade, 2, Qt::AlignTop);
     _unidadeHost = new QWidget(this);
@@ -109,7 +115,8 @@ BomItemCrudDialog::BomItemCrudDialog(StateContainer &container, OverlayDialog *h
     row->addWidget(_unidadeHost, 3, Qt::AlignTop);
     col->addLayout(row);
 
-    _perda = new pform::TextInput(QStringLiteral("Perda Percentual (%)"), QStringLiteral("Ex: 5.00"), this);
+    _perda = new pform::TextInput(QStringLiteral("Perda Percentual (%)"),
+                                  QStringLiteral("Ex: 5.00"), this);
     _perda->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     col->addWidget(_perda);
     _observacao = new pform::TextAreaInput(QStringLiteral("Observação"),
@@ -122,8 +129,9 @@ BomItemCrudDialog::BomItemCrudDialog(StateContainer &container, OverlayDialog *h
     buttons->addStretch(1);
     _cancel = ui::textButton(QStringLiteral("Cancelar"), Colors::primary, {}, this);
     buttons->addWidget(_cancel);
-    _save = new pform::BusyButton(editing ? QStringLiteral("Atualizar") : QStringLiteral("Adicionar"), {},
-                                  pform::kDark, this);
+    _save =
+        new pform::BusyButton(editing ? QStringLiteral("Atualizar") : QStringLiteral("Adicionar"),
+                              {}, pform::kDark, this);
     buttons->addWidget(_save);
     col->addLayout(buttons);
 
@@ -165,7 +173,10 @@ BomItemCrudDialog::BomItemCrudDialog(StateContainer &container, OverlayDialog *h
     _refresh();
 }
 
-bool BomItemCrudDialog::isEditing() const { return _editor->isEditing(); }
+bool BomItemCrudDialog::isEditing() const
+{
+    return _editor->isEditing();
+}
 
 void BomItemCrudDialog::_refresh()
 {
@@ -257,11 +268,14 @@ QCoro::Task<> BomItemCrudDialog::_handleSave()
         co_return;
     }
     switch (r.kind) {
-    case BomItemEditor::SaveResult::Kind::Invalid: break;
+    case BomItemEditor::SaveResult::Kind::Invalid:
+        break;
     case BomItemEditor::SaveResult::Kind::Incomplete:
         pform::notice(this, r.message, pform::NoticeKind::Warning);
         break;
-    case BomItemEditor::SaveResult::Kind::Saved: _host->done(QVariant::fromValue(*r.linha)); break;
+    case BomItemEditor::SaveResult::Kind::Saved:
+        _host->done(QVariant::fromValue(*r.linha));
+        break;
     case BomItemEditor::SaveResult::Kind::Failed:
         pform::notice(this, r.message, pform::NoticeKind::Failure);
         break;

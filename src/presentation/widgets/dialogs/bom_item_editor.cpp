@@ -26,7 +26,8 @@ QString carimbo(const QDateTime &now)
 
 BomItemEditor::BomItemEditor(StateContainer &container, QString produtoPai,
                              std::optional<ProdProdutoBom> item, QObject *parent)
-    : QObject(parent), _container(&container), _produtoPai(std::move(produtoPai)), _item(std::move(item))
+    : QObject(parent), _container(&container), _produtoPai(std::move(produtoPai)),
+      _item(std::move(item))
 {
     auto &providers = _container->get<ProdutoModeloProviders>();
     _search = new ProdutoSearchModel(providers.produtoModeloRepositoryProvider(), this);

@@ -21,7 +21,8 @@ QCoro::Task<std::optional<TipoSubproduto>> TipoSubprodutoCrudDialog::ask(QWidget
 TipoSubprodutoCrudDialog *TipoSubprodutoCrudDialog::open(QWidget *anchor, StateContainer &container)
 {
     auto *host = OverlayDialog::open(
-        anchor, {.title = QStringLiteral("Novo Tipo Subproduto"), .maxWidth = 420, .minWidth = 360});
+        anchor,
+        {.title = QStringLiteral("Novo Tipo Subproduto"), .maxWidth = 420, .minWidth = 360});
     auto *d = new TipoSubprodutoCrudDialog(container, host);
     host->body()->addWidget(d);
     return d;

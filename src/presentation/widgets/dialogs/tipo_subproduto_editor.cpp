@@ -44,7 +44,8 @@ QCoro::Task<TipoSubprodutoEditor::SaveResult> TipoSubprodutoEditor::save()
     Q_EMIT busyChanged(true);
     auto &providers = _container->get<ProdutoModeloProviders>();
     try {
-        tipo.codigo = co_await providers.produtoModeloRepositoryProvider().createTipoSubproduto(tipo, this);
+        tipo.codigo =
+            co_await providers.produtoModeloRepositoryProvider().createTipoSubproduto(tipo, this);
         if (!self) {
             co_return result;
         }

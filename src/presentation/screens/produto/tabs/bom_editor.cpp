@@ -14,8 +14,10 @@ BomEditor::BomEditor(StateContainer &container, QString produtoCodigo, QObject *
     : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo))
 {
     auto &providers = _container->get<ProdutoModeloProviders>();
-    _bomWatch = providers.bomByProdutoProvider(_produtoCodigo).watch(this, [this] { Q_EMIT changed(); });
-    _unidadesWatch = providers.unidadeMedidaListProvider().watch(this, [this] { Q_EMIT changed(); });
+    _bomWatch =
+        providers.bomByProdutoProvider(_produtoCodigo).watch(this, [this] { Q_EMIT changed(); });
+    _unidadesWatch =
+        providers.unidadeMedidaListProvider().watch(this, [this] { Q_EMIT changed(); });
 }
 
 const AsyncValue<QList<ProdProdutoBom>> &BomEditor::bom() const
@@ -73,4 +75,7 @@ QCoro::Task<BomEditor::Outcome> BomEditor::remove(ProdProdutoBom linha)
     co_return out;
 }
 
-void BomEditor::reload() { _container->get<ProdutoModeloProviders>().invalidateBom(_produtoCodigo); }
+void BomEditor::reload()
+{
+    _container->get<ProdutoModeloProviders>().invalidateBom(_produtoCodigo);
+}

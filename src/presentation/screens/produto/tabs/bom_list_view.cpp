@@ -20,10 +20,22 @@ constexpr int kMenu = 36;    // the menu button
 constexpr int kChipBox = 32; // a chip's value box
 const QColor kMuted(0x62, 0x75, 0x7E);
 
-QFont tituloFont() { return Theme::font(15, QFont::Bold); }
-QFont obsFont() { return Theme::font(13); }
-QFont chipLabelFont() { return Theme::font(12); }
-QFont chipValueFont() { return Theme::font(14, QFont::DemiBold); }
+QFont tituloFont()
+{
+    return Theme::font(15, QFont::Bold);
+}
+QFont obsFont()
+{
+    return Theme::font(13);
+}
+QFont chipLabelFont()
+{
+    return Theme::font(12);
+}
+QFont chipValueFont()
+{
+    return Theme::font(14, QFont::DemiBold);
+}
 
 // The text broken into at most `maxLines` lines of `width`; the last one ends in an ellipsis
 // when text is left over.
@@ -71,7 +83,8 @@ CardLayout layoutFor(const QRect &row, const QModelIndex &index)
     l.card = row.adjusted(0, kGap, 0, -kGap);
     const int textWidth = l.card.width() - 2 * kPad - kMenu;
     l.titulo = linhas(index.data(Qt::DisplayRole).toString(), tituloFont(), textWidth, 2);
-    l.observacao = linhas(index.data(BomListModel::ObservacaoRole).toString(), obsFont(), textWidth, 3);
+    l.observacao =
+        linhas(index.data(BomListModel::ObservacaoRole).toString(), obsFont(), textWidth, 3);
     l.menu = QRect(l.card.right() - kPad - kMenu + 8, l.card.top() + 8, kMenu, kMenu);
     const int lh1 = QFontMetrics(tituloFont()).lineSpacing();
     const int lh2 = QFontMetrics(obsFont()).lineSpacing();
@@ -95,7 +108,8 @@ public:
         return {width, layoutFor(QRect(0, 0, width, 0), index).height};
     }
 
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
     {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
@@ -104,12 +118,14 @@ public:
         QPainterPath path;
         path.addRoundedRect(card, 12, 12);
         p->fillPath(path, Qt::white);
-        const bool current = (option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Selected);
+        const bool current =
+            (option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Selected);
         QColor border(0xC7, 0xD0, 0xD8);
         if (!current) {
             border.setAlphaF(0.7);
         }
-        p->setPen(QPen(current && _view->hasFocus() ? Colors::primary : border, current && _view->hasFocus() ? 1.5 : 1.0));
+        p->setPen(QPen(current && _view->hasFocus() ? Colors::primary : border,
+                       current && _view->hasFocus() ? 1.5 : 1.0));
         p->drawPath(path);
 
         const int x = l.card.left() + kPad;
@@ -119,7 +135,8 @@ public:
         p->setFont(tituloFont());
         p->setPen(Colors::primary);
         for (const QString &line : l.titulo) {
-            p->drawText(QRect(x, y, textWidth, fm1.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            p->drawText(QRect(x, y, textWidth, fm1.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                        line);
             y += fm1.lineSpacing();
         }
         if (!l.observacao.isEmpty()) {
@@ -128,12 +145,14 @@ public:
             p->setFont(obsFont());
             p->setPen(kMuted);
             for (const QString &line : l.observacao) {
-                p->drawText(QRect(x, y, textWidth, fm2.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+                p->drawText(QRect(x, y, textWidth, fm2.lineSpacing()),
+                            Qt::AlignLeft | Qt::AlignVCenter, line);
                 y += fm2.lineSpacing();
             }
         }
         p->drawPixmap(l.menu.center().x() - 12, l.menu.center().y() - 12,
-                      Icons::pixmap(QStringLiteral("more_vert"), kMuted, 24, p->device()->devicePixelRatioF()));
+                      Icons::pixmap(QStringLiteral("more_vert"), kMuted, 24,
+                                    p->device()->devicePixelRatioF()));
 
         y += 12;
         p->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
@@ -142,7 +161,8 @@ public:
 
         const int chipGap = 12;
         const int chipW = (l.card.width() - 2 * kPad - 2 * chipGap) / 3;
-        const QStringList labels{QStringLiteral("Qtde:"), QStringLiteral("Unidade:"), QStringLiteral("Perda:")};
+        const QStringList labels{QStringLiteral("Qtde:"), QStringLiteral("Unidade:"),
+                                 QStringLiteral("Perda:")};
         const QStringList values{index.data(BomListModel::QtdeRole).toString(),
                                  index.data(BomListModel::UnidadeRole).toString(),
                                  index.data(BomListModel::PerdaRole).toString()};
@@ -152,7 +172,8 @@ public:
             const int cx = x + i * (chipW + chipGap);
             p->setFont(chipLabelFont());
             p->setPen(kMuted);
-            p->drawText(QRect(cx, y, chipW, fl.height()), Qt::AlignLeft | Qt::AlignVCenter, labels.at(i));
+            p->drawText(QRect(cx, y, chipW, fl.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        labels.at(i));
             const QRectF box(cx, y + fl.height() + 4, chipW, kChipBox);
             QPainterPath chip;
             chip.addRoundedRect(box, 6, 6);
@@ -204,7 +225,8 @@ int BomListModel::rowCount(const QModelIndex &parent) const
 
 QString BomListModel::titulo(const ProdProdutoBom &line)
 {
-    return line.produtoComp + QStringLiteral(" - ") + line.produtoCompDescricao.value_or(QStringLiteral("N/A"));
+    return line.produtoComp + QStringLiteral(" - ") +
+           line.produtoCompDescricao.value_or(QStringLiteral("N/A"));
 }
 
 QVariant BomListModel::data(const QModelIndex &index, int role) const
@@ -214,16 +236,22 @@ QVariant BomListModel::data(const QModelIndex &index, int role) const
     }
     const ProdProdutoBom &l = _lines.at(index.row());
     switch (role) {
-    case Qt::DisplayRole: return titulo(l);
+    case Qt::DisplayRole:
+        return titulo(l);
     case Qt::AccessibleTextRole:
-        return QString(titulo(l) + QStringLiteral(", Qtde: ") + l.quantidade + QStringLiteral(", Unidade: ") +
-                       _siglaFor(l.idUnidadeMed) + QStringLiteral(", Perda: ") + l.perdaPercentual +
-                       QLatin1Char('%'));
-    case ObservacaoRole: return l.observacao.value_or(QString());
-    case QtdeRole: return l.quantidade;
-    case UnidadeRole: return _siglaFor(l.idUnidadeMed);
-    case PerdaRole: return QString(l.perdaPercentual + QLatin1Char('%'));
-    default: return {};
+        return QString(titulo(l) + QStringLiteral(", Qtde: ") + l.quantidade +
+                       QStringLiteral(", Unidade: ") + _siglaFor(l.idUnidadeMed) +
+                       QStringLiteral(", Perda: ") + l.perdaPercentual + QLatin1Char('%'));
+    case ObservacaoRole:
+        return l.observacao.value_or(QString());
+    case QtdeRole:
+        return l.quantidade;
+    case UnidadeRole:
+        return _siglaFor(l.idUnidadeMed);
+    case PerdaRole:
+        return QString(l.perdaPercentual + QLatin1Char('%'));
+    default:
+        return {};
     }
 }
 
@@ -239,7 +267,8 @@ BomListView::BomListView(QWidget *parent) : QListView(parent)
     setResizeMode(QListView::Adjust);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setMouseTracking(true);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; } QListView::item { background: transparent; }"));
+    setStyleSheet(QStringLiteral(
+        "QListView { background: transparent; } QListView::item { background: transparent; }"));
     viewport()->setAutoFillBackground(false);
 }
 
@@ -258,12 +287,18 @@ void BomListView::keyPressEvent(QKeyEvent *event)
     if (current.isValid()) {
         switch (event->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: Q_EMIT editRequested(current.row()); return;
-        case Qt::Key_Delete: Q_EMIT deleteRequested(current.row()); return;
-        case Qt::Key_Menu:
-            Q_EMIT menuRequested(current.row(), viewport()->mapToGlobal(menuButtonRect(current.row()).bottomRight()));
+        case Qt::Key_Enter:
+            Q_EMIT editRequested(current.row());
             return;
-        default: break;
+        case Qt::Key_Delete:
+            Q_EMIT deleteRequested(current.row());
+            return;
+        case Qt::Key_Menu:
+            Q_EMIT menuRequested(current.row(), viewport()->mapToGlobal(
+                                                    menuButtonRect(current.row()).bottomRight()));
+            return;
+        default:
+            break;
         }
     }
     QListView::keyPressEvent(event);
@@ -300,7 +335,8 @@ void BomListView::mouseReleaseEvent(QMouseEvent *event)
     const QModelIndex i = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && i.isValid() &&
         menuButtonRect(i.row()).contains(event->position().toPoint())) {
-        Q_EMIT menuRequested(i.row(), viewport()->mapToGlobal(menuButtonRect(i.row()).bottomRight()));
+        Q_EMIT menuRequested(i.row(),
+                             viewport()->mapToGlobal(menuButtonRect(i.row()).bottomRight()));
         event->accept();
         return;
     }

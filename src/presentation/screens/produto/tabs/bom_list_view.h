@@ -21,7 +21,10 @@ public:
     // The unit list changed: the "Unidade:" values are read again.
     void unitsChanged();
     [[nodiscard]] const QList<produtomodelo::ProdProdutoBom> &lines() const { return _lines; }
-    [[nodiscard]] const produtomodelo::ProdProdutoBom &line(int row) const { return _lines.at(row); }
+    [[nodiscard]] const produtomodelo::ProdProdutoBom &line(int row) const
+    {
+        return _lines.at(row);
+    }
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;

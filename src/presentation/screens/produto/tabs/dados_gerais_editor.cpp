@@ -14,8 +14,8 @@
 
 using namespace produtomodelo;
 
-DadosGeraisEditor::DadosGeraisEditor(StateContainer &container, std::optional<QString> produtoCodigo,
-                                     QObject *parent)
+DadosGeraisEditor::DadosGeraisEditor(StateContainer &container,
+                                     std::optional<QString> produtoCodigo, QObject *parent)
     : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo))
 {
     _search = new ProdutoSearchModel(_repository(), this);
@@ -213,8 +213,9 @@ QCoro::Task<DadosGeraisEditor::SaveResult> DadosGeraisEditor::save()
             _providers().invalidateProdutoCompleto(produto.codigo);
         }
         result.kind = SaveResult::Kind::Saved;
-        result.message = primeiro ? QStringLiteral("Produto vinculado! Avance para a próxima etapa.")
-                                  : QStringLiteral("Informações complementares salvas com sucesso!");
+        result.message = primeiro
+                             ? QStringLiteral("Produto vinculado! Avance para a próxima etapa.")
+                             : QStringLiteral("Informações complementares salvas com sucesso!");
         if (primeiro) {
             result.createdCodigo = produto.codigo;
             _produtoCodigo = produto.codigo;

@@ -31,7 +31,8 @@ ProdutoBomTab::ProdutoBomTab(StateContainer &container, QString produtoCodigo, Q
     connect(_add, &QPushButton::clicked, this, [this] { _showBomItemDialog(); });
     col->addWidget(pform::sectionHeader(
         QStringLiteral("Estrutura do Produto (BOM)"),
-        QStringLiteral("Liste todos os componentes e matérias-primas que compõem este produto."), _add, this));
+        QStringLiteral("Liste todos os componentes e matérias-primas que compõem este produto."),
+        _add, this));
 
     auto *area = new QWidget(this);
     _stack = new QStackedLayout(area);
@@ -48,9 +49,11 @@ ProdutoBomTab::ProdutoBomTab(StateContainer &container, QString produtoCodigo, Q
     errorCol->addWidget(_errorLabel, 0, Qt::AlignCenter);
     _stack->addWidget(_errorPage);
 
-    _empty = pform::emptyState(QStringLiteral("layers"), 80, QStringLiteral("Estrutura Vazia"),
-                               QStringLiteral("Nenhum componente foi adicionado ainda.\nClique em \"Adicionar\" para começar."),
-                               area);
+    _empty = pform::emptyState(
+        QStringLiteral("layers"), 80, QStringLiteral("Estrutura Vazia"),
+        QStringLiteral(
+            "Nenhum componente foi adicionado ainda.\nClique em \"Adicionar\" para começar."),
+        area);
     _stack->addWidget(_empty);
 
     _list = new BomListView(area);
@@ -58,7 +61,8 @@ ProdutoBomTab::ProdutoBomTab(StateContainer &container, QString produtoCodigo, Q
     _stack->addWidget(_list);
     col->addWidget(area, 1);
 
-    connect(_list, &BomListView::menuRequested, this, [this](int row, QPoint pos) { _showMenu(row, pos); });
+    connect(_list, &BomListView::menuRequested, this,
+            [this](int row, QPoint pos) { _showMenu(row, pos); });
     connect(_list, &BomListView::editRequested, this,
             [this](int row) { _showBomItemDialog(_model->line(row)); });
     connect(_list, &BomListView::deleteRequested, this,
@@ -92,26 +96,28 @@ pform::PopupMenu *ProdutoBomTab::_showMenu(int row, QPoint globalPos)
     }
     const ProdProdutoBom linha = _model->line(row);
     QPointer<ProdutoBomTab> self(this);
-    return pform::PopupMenu::show(
-        _list, globalPos,
-        {{QStringLiteral("edit"), QStringLiteral("edit"), QStringLiteral("Editar"), Colors::primary},
-         {QStringLiteral("delete"), QStringLiteral("delete"), QStringLiteral("Excluir"), Colors::danger}},
-        [self, linha](const QString &value) {
-            if (!self) {
-                return;
-            }
-            if (value == QLatin1String("edit")) {
-                self->_showBomItemDialog(linha);
-            } else if (value == QLatin1String("delete")) {
-                self->_showDeleteConfirmation(linha);
-            }
-        });
+    return pform::PopupMenu::show(_list, globalPos,
+                                  {{QStringLiteral("edit"), QStringLiteral("edit"),
+                                    QStringLiteral("Editar"), Colors::primary},
+                                   {QStringLiteral("delete"), QStringLiteral("delete"),
+                                    QStringLiteral("Excluir"), Colors::danger}},
+                                  [self, linha](const QString &value) {
+                                      if (!self) {
+                                          return;
+                                      }
+                                      if (value == QLatin1String("edit")) {
+                                          self->_showBomItemDialog(linha);
+                                      } else if (value == QLatin1String("delete")) {
+                                          self->_showDeleteConfirmation(linha);
+                                      }
+                                  });
 }
 
 QCoro::Task<> ProdutoBomTab::_showBomItemDialog(std::optional<ProdProdutoBom> item)
 {
     QPointer<ProdutoBomTab> self(this);
-    const auto salvo = co_await BomItemCrudDialog::ask(this, *_container, _produtoCodigo, std::move(item));
+    const auto salvo =
+        co_await BomItemCrudDialog::ask(this, *_container, _produtoCodigo, std::move(item));
     if (self && salvo) {
         _editor->reload();
     }
@@ -121,8 +127,8 @@ QCoro::Task<> ProdutoBomTab::_showDeleteConfirmation(ProdProdutoBom linha)
 {
     QPointer<ProdutoBomTab> self(this);
     const bool sim = co_await pform::confirm(this, QStringLiteral("Confirmar Exclusão"),
-                                             BomEditor::textoConfirmacao(linha), QStringLiteral("Excluir"),
-                                             true);
+                                             BomEditor::textoConfirmacao(linha),
+                                             QStringLiteral("Excluir"), true);
     if (!self || !sim) {
         co_return;
     }

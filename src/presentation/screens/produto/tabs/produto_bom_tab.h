@@ -10,6 +10,7 @@
 class BomEditor;
 class BomListModel;
 class BomListView;
+class QLabel;
 class QPushButton;
 class QStackedLayout;
 class StateContainer;
@@ -33,7 +34,8 @@ public:
     [[nodiscard]] QString state() const { return _state; }
 
     // Opens the BOM item dialog (a line to edit, or none to add one); reloads after a save.
-    QCoro::Task<> _showBomItemDialog(std::optional<produtomodelo::ProdProdutoBom> item = std::nullopt);
+    QCoro::Task<>
+    _showBomItemDialog(std::optional<produtomodelo::ProdProdutoBom> item = std::nullopt);
     // Asks, deletes, and tells the outcome.
     QCoro::Task<> _showDeleteConfirmation(produtomodelo::ProdProdutoBom linha);
     // The card's menu ("Editar", "Excluir") at a point of the screen.
@@ -51,7 +53,7 @@ private:
     QStackedLayout *_stack;
     QWidget *_loading;
     QWidget *_errorPage;
-    class QLabel *_errorLabel;
+    QLabel *_errorLabel;
     QWidget *_empty;
     QString _state;
 };

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace produtomodelo;
@@ -48,7 +49,8 @@ ProdutoDadosGeraisTab::ProdutoDadosGeraisTab(StateContainer &container,
 
     col->addWidget(pform::heading(QStringLiteral("1. Selecione o Produto Principal"), content));
     col->addWidget(pform::subtitle(
-        QStringLiteral("Busque por código ou descrição para vincular a um produto já existente."), content));
+        QStringLiteral("Busque por código ou descrição para vincular a um produto já existente."),
+        content));
     col->addWidget(_buildProdutoSearchField());
 
     _loadingSpinner = new Spinner(32, Colors::primary, content);
@@ -81,6 +83,10 @@ ProdutoDadosGeraisTab::ProdutoDadosGeraisTab(StateContainer &container,
     _refresh();
     if (_editMode) {
         _loadProdutoData();
+    } else {
+        // A new registration starts in the search.
+        QTimer::singleShot(0, _search->edit(),
+                           [edit = _search->edit()] { edit->setFocus(Qt::OtherFocusReason); });
     }
 }
 
@@ -119,10 +125,12 @@ QWidget *ProdutoDadosGeraisTab::_buildReadOnlyProductInfo(const Produto &produto
     principal->body()->setSpacing(6);
     principal->body()->addWidget(_buildInfoTile(QStringLiteral("Código"), produto.codigo));
     principal->body()->addWidget(_buildInfoTile(QStringLiteral("Descrição"), produto.descricao));
-    principal->body()->addWidget(_buildInfoTile(
-        QStringLiteral("Situação"), produto.ativo() ? QStringLiteral("Ativo") : QStringLiteral("Inativo")));
+    principal->body()->addWidget(
+        _buildInfoTile(QStringLiteral("Situação"),
+                       produto.ativo() ? QStringLiteral("Ativo") : QStringLiteral("Inativo")));
     if (produto.descricaoNf) {
-        principal->body()->addWidget(_buildInfoTile(QStringLiteral("Descrição NF"), *produto.descricaoNf));
+        principal->body()->addWidget(
+            _buildInfoTile(QStringLiteral("Descrição NF"), *produto.descricaoNf));
     }
     if (produto.unidadeMedida) {
         principal->body()->addWidget(
@@ -134,16 +142,20 @@ QWidget *ProdutoDadosGeraisTab::_buildReadOnlyProductInfo(const Produto &produto
     row->setSpacing(12);
     auto *estoque = new InfoCard(QStringLiteral("Estoque"), w);
     estoque->body()->setSpacing(6);
-    estoque->body()->addWidget(_buildInfoTile(QStringLiteral("Atual"), decimalOuNA(produto.quantidadeEstoque)));
+    estoque->body()->addWidget(
+        _buildInfoTile(QStringLiteral("Atual"), decimalOuNA(produto.quantidadeEstoque)));
     estoque->body()->addWidget(
         _buildInfoTile(QStringLiteral("Programado"), decimalOuNA(produto.quantidadeProgramada)));
-    estoque->body()->addWidget(_buildInfoTile(QStringLiteral("Mínimo"), decimalOuNA(produto.estoqueMinimo)));
+    estoque->body()->addWidget(
+        _buildInfoTile(QStringLiteral("Mínimo"), decimalOuNA(produto.estoqueMinimo)));
     estoque->body()->addStretch(1);
     row->addWidget(estoque, 1);
     auto *pesos = new InfoCard(QStringLiteral("Pesos (kg)"), w);
     pesos->body()->setSpacing(6);
-    pesos->body()->addWidget(_buildInfoTile(QStringLiteral("Bruto"), decimalOuNA(produto.pesoBruto)));
-    pesos->body()->addWidget(_buildInfoTile(QStringLiteral("Líquido"), decimalOuNA(produto.pesoLiquido)));
+    pesos->body()->addWidget(
+        _buildInfoTile(QStringLiteral("Bruto"), decimalOuNA(produto.pesoBruto)));
+    pesos->body()->addWidget(
+        _buildInfoTile(QStringLiteral("Líquido"), decimalOuNA(produto.pesoLiquido)));
     pesos->body()->addStretch(1);
     row->addWidget(pesos, 1);
     col->addLayout(row);
@@ -164,7 +176,8 @@ QWidget *ProdutoDadosGeraisTab::_buildActionButtons()
         }
     });
     row->addWidget(_cancel);
-    _save = _editMode ? new pform::BusyButton(QStringLiteral("Salvar"), QStringLiteral("save"), pform::kDark, w)
+    _save = _editMode ? new pform::BusyButton(QStringLiteral("Salvar"), QStringLiteral("save"),
+                                              pform::kDark, w)
                       : new pform::BusyButton(QStringLiteral("Salvar e Avançar"),
                                               QStringLiteral("arrow_forward"), pform::kDark, w);
     _save->setObjectName(QStringLiteral("DadosGeraisSalvar"));
@@ -244,8 +257,8 @@ void ProdutoDadosGeraisTab::_refreshTipos()
     delete _tiposContent.data();
     _tipoDropdown = nullptr;
     if (v.hasError()) {
-        auto *error = ui::label(QStringLiteral("Erro ao carregar: ") + v.errorText(), 14, QFont::Normal,
-                                Colors::danger, _tiposHost);
+        auto *error = ui::label(QStringLiteral("Erro ao carregar: ") + v.errorText(), 14,
+                                QFont::Normal, Colors::danger, _tiposHost);
         error->setObjectName(QStringLiteral("TiposErro"));
         _tiposContent = error;
     } else {

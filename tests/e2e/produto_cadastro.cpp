@@ -1,0 +1,301 @@
+#include "app/my_app.h"
+#include "core/routes/router.h"
+#include "core/services/rest_client.h"
+#include "core/widgets/notices.h"
+#include "core/widgets/overlay_dialog.h"
+#include "core/widgets/theme.h"
+#include "presentation/screens/produto/produto_form_page.h"
+#include "presentation/screens/produto/produto_tab_bar.h"
+#include "presentation/screens/produto/tabs/bom_list_view.h"
+#include "presentation/screens/produto/tabs/dados_gerais_editor.h"
+#include "presentation/screens/produto/tabs/produto_bom_tab.h"
+#include "presentation/screens/produto/tabs/produto_dados_gerais_tab.h"
+#include "presentation/widgets/dialogs/bom_item_crud_dialog.h"
+#include "presentation/widgets/dialogs/tipo_subproduto_crud_dialog.h"
+#include "presentation/widgets/dropdown_with_crud.h"
+#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/produto_search_field.h"
+#include "presentation/widgets/produto_search_model.h"
+#include "support/await.h"
+#include "support/devserver.h"
+#include "support/test_env.h"
+#include "support/widget_helpers.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QListView>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Product registration against the demo backend, in a real window: product 10011 (which has a
+// complement with a PDF) is linked with a subproduct type created on the spot, the complement
+// keeps everything else on the server, and a BOM line is added, edited, refused as a duplicate
+// and deleted. The page is opened through the router (the route the login pushes).
+//
+// With ORVANTO_SCREENSHOT_DIR set, a picture of the window is saved at each step.
+class ProdutoCadastroTest : public QObject {
+    Q_OBJECT
+
+    static void shot(QWidget *window, const QString &name) { th::screenshot(window, name); }
+
+    // A record as the server holds it now.
+    static QJsonValue server(const QString &path)
+    {
+        QNetworkAccessManager nam;
+        RestClient rest(nam);
+        const HttpResponse r = th::await(
+            rest.get(devserver::baseUrl() + QStringLiteral("/api/produto-modelo") + path));
+        return QJsonDocument::fromJson('[' + r.body + ']').array().at(0);
+    }
+
+    static int rowOf(QAbstractItemModel *model, const QString &codigo, int role)
+    {
+        for (int i = 0; i < model->rowCount(); ++i) {
+            if (model->index(i, 0).data(role).toString().startsWith(codigo)) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    template<typename T> static T *waitForDialog(QWidget *window)
+    {
+        T *found = nullptr;
+        th::waitUntil(
+            [&] {
+                found = window->findChild<T *>();
+                return found && found->isVisible();
+            },
+            10000);
+        return found;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Theme::apply(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+    }
+
+    void linkTypeAndBom()
+    {
+        QVERIFY2(!devserver::baseUrl().isEmpty(), "the demo backend is not running");
+        QVERIFY(devserver::reset());
+        TestEnv env(devserver::baseUrl());
+        MyApp app(env.container(),
+                  MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")});
+        app.resize(th::windowSize());
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/dashboard")));
+        app.router().pushNamed(QStringLiteral("produtos"));
+        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/produtos")));
+        auto *page = qobject_cast<ProdutoFormPage *>(app.router().currentPage());
+        QVERIFY(page);
+        auto *geral = qobject_cast<ProdutoDadosGeraisTab *>(page->currentTab());
+        QVERIFY(geral);
+        shot(&app, QStringLiteral("produto-1-cadastro"));
+
+        // Search and choose 10011 from the floating list.
+        ProdutoSearchField *busca = geral->searchField();
+        th::typeText(busca->edit(), QStringLiteral("1001"));
+        QVERIFY(th::waitUntil(
+            [&] {
+                return busca->isPopupVisible() &&
+                       rowOf(busca->model(), "10011", ProdutoSearchModel::CodigoRole) >= 0;
+            },
+            10000));
+        shot(&app, QStringLiteral("produto-2-autocomplete"));
+        const int row = rowOf(busca->model(), "10011", ProdutoSearchModel::CodigoRole);
+        QListView *lista = busca->popupList();
+        lista->scrollTo(busca->model()->index(row, 0));
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                          lista->visualRect(busca->model()->index(row, 0)).center());
+        QCOMPARE(busca->edit()->text(), QStringLiteral("10011 - Bojo Bolha Tam. M Nude"));
+        // The stored type shows as chosen.
+        QVERIFY(th::waitUntil(
+            [&] { return geral->tipoDropdown() && geral->tipoDropdown()->currentIndex() >= 0; },
+            10000));
+        QCOMPARE(geral->tipoDropdown()->combo()->currentText(), QStringLiteral("1 - Bojo"));
+        shot(&app, QStringLiteral("produto-3-produto"));
+
+        // A new subproduct type, created inline.
+        th::click(geral->tipoDropdown()->addButton());
+        auto *tipoDialog = waitForDialog<TipoSubprodutoCrudDialog>(&app);
+        QVERIFY(tipoDialog);
+        th::typeText(tipoDialog->codigoField()->edit(), QStringLiteral("9"));
+        th::typeText(tipoDialog->descricaoField()->edit(), QStringLiteral("Bojo Duplo"));
+        shot(&app, QStringLiteral("produto-4-tipo-dialogo"));
+        th::click(tipoDialog->criarButton());
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Tipo de Subproduto criado com sucesso!"),
+                                  10000));
+        QVERIFY(th::waitUntil(
+            [&] {
+                return geral->tipoDropdown()->combo()->findText(QStringLiteral("9 - Bojo Duplo")) >=
+                       0;
+            },
+            10000));
+        QCOMPARE(geral->tipoDropdown()->combo()->currentText(),
+                 QStringLiteral("1 - Bojo")); // not chosen by itself
+        const int nove = geral->tipoDropdown()->combo()->findText(QStringLiteral("9 - Bojo Duplo"));
+        geral->tipoDropdown()->combo()->setCurrentIndex(nove);
+        Q_EMIT geral->tipoDropdown()->combo()->activated(nove);
+
+        // Save and advance: the tabs unlock on the BOM.
+        th::click(geral->saveButton());
+        QVERIFY(th::waitForNotice(
+            &app, QStringLiteral("Produto vinculado! Avance para a próxima etapa."), 10000));
+        QVERIFY(th::waitUntil(
+            [&] { return qobject_cast<ProdutoBomTab *>(page->currentTab()) != nullptr; }));
+        QCOMPARE(page->titleLabel()->text(), QStringLiteral("Editando Produto"));
+        auto *bom = qobject_cast<ProdutoBomTab *>(page->currentTab());
+        QVERIFY(th::waitUntil([&] { return bom->state() == QStringLiteral("list"); }, 10000));
+        shot(&app, QStringLiteral("produto-5-bom"));
+
+        // On the server the complement kept its PDF and every other member.
+        const QJsonObject complemento = server(QStringLiteral("/complementos/10011")).toObject();
+        QCOMPARE(complemento.value("tipoSubproduto").toInt(), 9);
+        QCOMPARE(complemento.value("prodImagem").toString(), QStringLiteral("produto_10011.pdf"));
+        QCOMPARE(complemento.value("deposito").toString(), QStringLiteral("ALM-01 Acabados"));
+        QCOMPARE(complemento.value("idEmpresa").toString(), QStringLiteral("01"));
+        QCOMPARE(complemento.value("tipoMaterial").toInt(), 4);
+        QCOMPARE(complemento.value("idCiclo").toInt(), 1);
+        QCOMPARE(complemento.value("idCor").toInt(), 3);
+
+        // Add a line: the empty form is refused first.
+        const int antes = bom->listModel()->rowCount();
+        th::click(bom->addButton());
+        auto *dialog = waitForDialog<BomItemCrudDialog>(&app);
+        QVERIFY(dialog);
+        QVERIFY(th::waitUntil([&] { return dialog->unidadeField() != nullptr; }, 10000));
+        shot(&app, QStringLiteral("produto-6-bom-dialogo"));
+        th::click(dialog->saveButton());
+        QCOMPARE(dialog->quantidadeField()->error().value_or(QString()),
+                 QStringLiteral("Quantidade é obrigatória"));
+        shot(&app, QStringLiteral("produto-7-bom-dialogo-invalido"));
+        th::typeText(dialog->produtoField()->edit(), QStringLiteral("3000"));
+        QVERIFY(th::waitUntil(
+            [&] {
+                return rowOf(dialog->produtoField()->model(), "30006",
+                             ProdutoSearchModel::CodigoRole) >= 0;
+            },
+            10000));
+        dialog->produtoField()->chooseRow(
+            rowOf(dialog->produtoField()->model(), "30006", ProdutoSearchModel::CodigoRole));
+        const int kg = dialog->unidadeField()->combo()->findText(QStringLiteral("KG - Quilograma"));
+        dialog->unidadeField()->combo()->setCurrentIndex(kg);
+        Q_EMIT dialog->unidadeField()->combo()->activated(kg);
+        th::typeText(dialog->quantidadeField()->edit(), QStringLiteral("0.002"));
+        th::click(dialog->saveButton());
+        QVERIFY(th::waitUntil([&] { return bom->listModel()->rowCount() == antes + 1; }, 10000));
+        const int nova = rowOf(bom->listModel(), "30006", Qt::DisplayRole);
+        QVERIFY(nova >= 0);
+        QCOMPARE(bom->listModel()->index(nova, 0).data(BomListModel::UnidadeRole).toString(),
+                 QStringLiteral("KG"));
+
+        // Edit it through its card's menu.
+        QTest::qWait(300); // the dialog's fade-out ends
+        BomListView *view = bom->listView();
+        view->scrollTo(bom->listModel()->index(nova, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->menuButtonRect(nova).center());
+        auto *menu = app.findChild<pform::PopupMenu *>();
+        QVERIFY(menu && menu->isVisible());
+        th::click(menu->buttons().at(0));
+        auto *editar = waitForDialog<BomItemCrudDialog>(&app);
+        QVERIFY(editar && editar->isEditing());
+        QVERIFY(th::waitUntil(
+            [&] {
+                return editar->unidadeField() &&
+                       editar->unidadeField()->combo()->currentIndex() == kg;
+            },
+            10000));
+        editar->quantidadeField()->edit()->selectAll();
+        th::typeText(editar->quantidadeField()->edit(), QStringLiteral("0.003"));
+        shot(&app, QStringLiteral("produto-8-bom-dialogo-editando"));
+        th::click(editar->saveButton());
+        QVERIFY(th::waitUntil(
+            [&] {
+                const int r = rowOf(bom->listModel(), "30006", Qt::DisplayRole);
+                return r >= 0 &&
+                       bom->listModel()->index(r, 0).data(BomListModel::QtdeRole).toString() ==
+                           "0.003";
+            },
+            10000));
+        bool editada = false;
+        for (const auto &v : server(QStringLiteral("/bom/10011")).toArray()) {
+            const QJsonObject l = v.toObject();
+            if (l.value("produtoComp").toString() == "30006") {
+                editada = l.value("quantidade").toString() == "0.003" &&
+                          l.value("idUnidadeMed").toInt() == 5;
+            }
+        }
+        QVERIFY(editada);
+
+        // A component already in the BOM is refused: the dialog stays open with what was typed.
+        QTest::qWait(300);
+        th::click(bom->addButton());
+        auto *duplicado = waitForDialog<BomItemCrudDialog>(&app);
+        QVERIFY(th::waitUntil([&] { return duplicado->unidadeField() != nullptr; }, 10000));
+        th::typeText(duplicado->produtoField()->edit(), QStringLiteral("20011"));
+        QVERIFY(th::waitUntil(
+            [&] {
+                return rowOf(duplicado->produtoField()->model(), "20011",
+                             ProdutoSearchModel::CodigoRole) >= 0;
+            },
+            10000));
+        duplicado->produtoField()->chooseRow(
+            rowOf(duplicado->produtoField()->model(), "20011", ProdutoSearchModel::CodigoRole));
+        duplicado->unidadeField()->combo()->setCurrentIndex(0);
+        Q_EMIT duplicado->unidadeField()->combo()->activated(0);
+        th::typeText(duplicado->quantidadeField()->edit(), QStringLiteral("1"));
+        th::click(duplicado->saveButton());
+        QVERIFY(th::waitForNotice(
+            &app, QStringLiteral("Erro ao salvar: Exception: Falha ao salvar componente"), 10000));
+        QVERIFY(duplicado->isVisible());
+        QCOMPARE(duplicado->quantidadeField()->text(), QStringLiteral("1"));
+        QTest::keyClick(duplicado->quantidadeField()->edit(), Qt::Key_Escape);
+        QVERIFY(th::waitUntil([&] { return OverlayDialog::openDialogs(&app).isEmpty(); }));
+
+        // Delete the new line, after the confirmation.
+        QTest::qWait(300);
+        const int apagar = rowOf(bom->listModel(), "30006", Qt::DisplayRole);
+        bom->_showDeleteConfirmation(bom->listModel()->line(apagar));
+        QVERIFY(th::waitUntil([&] { return OverlayDialog::topDialog(&app) != nullptr; }));
+        QTest::qWait(200);
+        shot(&app, QStringLiteral("produto-9-excluir"));
+        th::click(th::findButton(OverlayDialog::topDialog(&app), QStringLiteral("Excluir")));
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Componente excluído com sucesso!"), 10000));
+        QVERIFY(th::waitUntil([&] { return bom->listModel()->rowCount() == antes; }, 10000));
+        for (const auto &v : server(QStringLiteral("/bom/10011")).toArray()) {
+            QVERIFY(v.toObject().value("produtoComp").toString() != "30006");
+        }
+    }
+
+    void productPageIsNoStartRoute()
+    {
+        QTemporaryDir data;
+        QProcess app;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("ORVANTO_DATA_DIR"), data.path());
+        app.setProcessEnvironment(e);
+        app.start(QStringLiteral(ORVANTO_APP_BINARY),
+                  {"--base-url", devserver::baseUrl(), "--start-route", "/produtos", "--quit-after",
+                   "2600"});
+        QVERIFY(app.waitForStarted());
+        QVERIFY(th::waitUntil([&] { return app.state() == QProcess::NotRunning; }, 20000));
+        const QString err = QString::fromUtf8(app.readAllStandardError());
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY2(err.contains(QStringLiteral("--start-route aceita apenas as rotas públicas")),
+                 qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("🧭 [ROUTER] go /dashboard")), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("[ROUTER] go /produtos")), qPrintable(err));
+    }
+};
+
+QTEST_MAIN(ProdutoCadastroTest)
+#include "produto_cadastro.moc"

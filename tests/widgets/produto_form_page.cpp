@@ -11,7 +11,9 @@
 
 #include <QJsonArray>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 // The product page host: the tab lock until the first save (click, keyboard and code), the
 // placeholder a locked tab would show, unlocking on the first save, the back arrow, and the
@@ -101,6 +103,28 @@ private Q_SLOTS:
         QVERIFY(th::hasText(w, "Salve os \"Dados Gerais\" do produto para habilitar esta seção."));
         QVERIFY(th::hasText(w, "As demais abas só ficam disponíveis após o cadastro inicial."));
         QVERIFY(w->findChild<QWidget *>()->maximumWidth() <= 400);
+    }
+
+    void narrowBarScrollsWithTheWheel()
+    {
+        ProdutoTabBar bar({{"DADOS GERAIS", "info"}, {"ESTRUTURA (BOM)", "list"},
+                           {"COMPLEMENTOS", "extension"}, {"PRODUÇÃO", "precision_manufacturing"},
+                           {"QUALIDADE & EXPEDIÇÃO", "verified"}, {"FICHA TÉCNICA", "description"}});
+        bar.resize(300, bar.sizeHint().height());
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QScrollBar *h = bar.horizontalScrollBar();
+        QVERIFY(h->maximum() > 0);
+        const QPointF at(150, 20);
+        QWheelEvent down(at, bar.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar.viewport(), &down);
+        QVERIFY(h->value() > 0);
+        const int after = h->value();
+        QWheelEvent up(at, bar.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar.viewport(), &up);
+        QVERIFY(h->value() < after);
     }
 
     void routeAndStartRoute()

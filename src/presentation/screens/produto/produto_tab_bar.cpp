@@ -224,6 +224,21 @@ void ProdutoTabBar::focusOutEvent(QFocusEvent *event)
     _strip->update();
 }
 
+void ProdutoTabBar::wheelEvent(QWheelEvent *event)
+{
+    // The strip only scrolls sideways: an ordinary (vertical) wheel moves it too, so the tabs
+    // that do not fit a narrow window can be reached with the mouse.
+    const QPoint delta = event->angleDelta();
+    const int step = delta.x() != 0 ? delta.x() : delta.y();
+    QScrollBar *bar = horizontalScrollBar();
+    if (step == 0 || bar->maximum() == 0) {
+        event->ignore();
+        return;
+    }
+    bar->setValue(bar->value() - step * bar->singleStep() / 40);
+    event->accept();
+}
+
 bool ProdutoTabBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (_strip && watched == _strip &&

@@ -9,7 +9,8 @@
 // bar's dark background; the selected label is white, the others white at 60 %; a green line
 // slides under the selected tab. A tab that is not enabled is drawn at 50 % but can still be
 // clicked: the page decides whether the selection may stay there. Scrolls sideways when the
-// window is narrower than the tabs. Left and Right (and Home, End) move the selection.
+// window is narrower than the tabs (the mouse wheel scrolls it too). Left and Right (and Home,
+// End) move the selection.
 class ProdutoTabBar : public QScrollArea {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

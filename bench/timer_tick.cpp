@@ -17,6 +17,7 @@
 #include "core/providers/op_timer_provider.h"
 #include "core/state/state_container.h"
 #include "core/storage/box_store.h"
+#include "support/daytime_clock.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -40,7 +41,10 @@ int g_logLines = 0;
 
 // Counts diagnostic lines instead of writing them: the cost measured is the timer's own work
 // (building its lines included), not a terminal's.
-void quietHandler(QtMsgType, const QMessageLogContext &, const QString &) { ++g_logLines; }
+void quietHandler(QtMsgType, const QMessageLogContext &, const QString &)
+{
+    ++g_logLines;
+}
 
 // Answers each SYNC with an UPDATE that names the session (stopped, 0 s); counts what arrives.
 class LocalTimerServer : public QObject {
@@ -83,36 +87,15 @@ private:
                             {"tempoDecorridoSegundos", 0},
                             {"isAtivo", false},
                             {"motivoPausa", QJsonValue::Null}};
-        ws->sendTextMessage(QString::fromUtf8(
-            QJsonDocument(QJsonObject{{"type", "UPDATE"}, {"payload", payload}})
-                .toJson(QJsonDocument::Compact)));
+        ws->sendTextMessage(
+            QString::fromUtf8(QJsonDocument(QJsonObject{{"type", "UPDATE"}, {"payload", payload}})
+                                  .toJson(QJsonDocument::Compact)));
     }
 
     QWebSocketServer _server;
     int _frames = 0;
     int _updateTimes = 0;
     int _nextId = 0;
-};
-
-// The system clock's timers with the wall-clock reading moved into working hours, for runs made
-// at night (the timers refuse to count outside working hours).
-class DaytimeClock final : public Clock {
-public:
-    DaytimeClock() : _offsetMs(QDateTime::currentDateTime().msecsTo(
-                         QDateTime(QDate::currentDate(), QTime(10, 0)))) {}
-    [[nodiscard]] QDateTime now() const override
-    {
-        return QDateTime::currentDateTime().addMSecs(_offsetMs);
-    }
-    [[nodiscard]] TimerHandle schedule(int ms, bool repeat, QObject *context,
-                                       std::function<void()> fn) override
-    {
-        return _system.schedule(ms, repeat, context, std::move(fn));
-    }
-
-private:
-    SystemClock _system;
-    qint64 _offsetMs;
 };
 
 bool processUntil(const std::function<bool()> &done, int timeoutMs)
@@ -262,9 +245,11 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOption({QStringLiteral("ticks"), QStringLiteral("Ticks to time."), "n", "30000"});
     parser.addOption({QStringLiteral("timers"), QStringLiteral("Running timers."), "n", "100"});
-    parser.addOption({QStringLiteral("seconds"), QStringLiteral("Real seconds to measure."), "s", "60"});
+    parser.addOption(
+        {QStringLiteral("seconds"), QStringLiteral("Real seconds to measure."), "s", "60"});
     parser.addOption({QStringLiteral("only"), QStringLiteral("tick or cpu."), "part"});
-    parser.addOption({QStringLiteral("log"), QStringLiteral("Write the diagnostic lines to stderr.")});
+    parser.addOption(
+        {QStringLiteral("log"), QStringLiteral("Write the diagnostic lines to stderr.")});
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("log"))) {

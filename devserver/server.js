@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Orvanto demo backend.
-// Usage: node server.js [--host 127.0.0.1] [--port 8080] [--data FILE] [--files DIR] [--test-mode] [--quiet]
+// Usage: node server.js [--host 127.0.0.1] [--port 8080] [--data FILE] [--files DIR]
+//                       [--tls-cert FILE --tls-key FILE] [--test-mode] [--quiet]
 
+import { readFileSync } from 'node:fs';
 import { createApp } from './src/app.js';
 
 const USAGE = `Uso: node server.js [opções]
@@ -9,12 +11,14 @@ const USAGE = `Uso: node server.js [opções]
   --port PORTA    porta (padrão 8080; 0 escolhe uma porta livre)
   --data ARQUIVO  guarda o estado neste arquivo JSON (sem ele, o estado fica só na memória)
   --files PASTA   pasta dos PDFs (padrão: ao lado de --data, ou uma pasta temporária)
+  --tls-cert ARQUIVO  certificado PEM: serve https e wss em vez de http e ws
+  --tls-key ARQUIVO   chave privada PEM do certificado (obrigatória com --tls-cert)
   --test-mode     habilita /__test__/reset e a injeção de falhas
   --quiet         não registra uma linha por requisição
   --help          mostra esta ajuda`;
 
 function parseArgs(argv) {
-  const opts = { host: '127.0.0.1', port: 8080, data: null, files: null, testMode: false, quiet: false, help: false };
+  const opts = { host: '127.0.0.1', port: 8080, data: null, files: null, tlsCert: null, tlsKey: null, testMode: false, quiet: false, help: false };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
@@ -38,6 +42,12 @@ function parseArgs(argv) {
       case '--files':
         opts.files = value();
         break;
+      case '--tls-cert':
+        opts.tlsCert = value();
+        break;
+      case '--tls-key':
+        opts.tlsKey = value();
+        break;
       case '--test-mode':
         opts.testMode = true;
         break;
@@ -52,6 +62,7 @@ function parseArgs(argv) {
         throw new Error(`opção desconhecida: ${a}`);
     }
   }
+  if (Boolean(opts.tlsCert) !== Boolean(opts.tlsKey)) throw new Error('--tls-cert e --tls-key vão juntas');
   return opts;
 }
 
@@ -67,7 +78,17 @@ async function main() {
     console.log(USAGE);
     return;
   }
+  let tls = null;
+  if (opts.tlsCert) {
+    try {
+      tls = { cert: readFileSync(opts.tlsCert), key: readFileSync(opts.tlsKey) };
+    } catch (e) {
+      console.error(`devserver: não foi possível ler o certificado ou a chave: ${e.message}`);
+      process.exit(2);
+    }
+  }
   const app = createApp({
+    tls,
     dataFile: opts.data,
     filesDir: opts.files,
     testMode: opts.testMode,
@@ -76,7 +97,7 @@ async function main() {
   const port = await app.listen(opts.port, opts.host);
   const shownHost = opts.host.includes(':') ? `[${opts.host}]` : opts.host;
   if (opts.testMode) console.log('devserver: modo de teste ativo (/__test__/reset, /__test__/fault)');
-  console.log(`devserver listening on http://${shownHost}:${port}`);
+  console.log(`devserver listening on ${tls ? 'https' : 'http'}://${shownHost}:${port}`);
 
   let closing = false;
   const stop = () => {

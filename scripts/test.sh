@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite: the client's tests (CTest,
-# offscreen), the demo backend's own tests, then the client's tests again built with
+# offscreen), a check of the Debian package, the demo backend's own tests, then the client's tests again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer. Set ORVANTO_SKIP_SANITIZERS=1 to skip the last step.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 export QT_QPA_PLATFORM=offscreen
@@ -19,6 +19,9 @@ fi
 configure_and_build build -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" -DORVANTO_WERROR=$werror
 say "Client tests"
 ctest --test-dir "$ROOT/build" --output-on-failure --parallel 2 --timeout 300
+
+# The Debian package of that build: its files, and the packaged executable starting on its own.
+"$ROOT/scripts/package.sh" build
 
 if [ -f "$ROOT/devserver/package.json" ]; then
   say "Demo backend tests"

@@ -1,8 +1,10 @@
+#include "app/command_line.h"
 #include "app/my_app.h"
 #include "core/constants/app_constants.h"
 #include "core/helper/errors.h"
 #include "core/helper/logging.h"
 #include "core/planilha/planilha_cli.h"
+#include "core/services/tls_trust.h"
 #include "core/state/state_container.h"
 #include "core/storage/box_store.h"
 #include "core/widgets/theme.h"
@@ -39,6 +41,17 @@ int main(int argc, char *argv[])
     if (argc > 1 && std::strcmp(argv[1], "planilha") == 0) {
         return planilha::runCli(argc, argv);
     }
+    // --help and --version answer before anything needs a display.
+    switch (cli::earlyAction(argc, argv)) {
+    case cli::EarlyAction::Help:
+        std::fputs(cli::helpText().toUtf8().constData(), stdout);
+        return 0;
+    case cli::EarlyAction::Version:
+        std::fputs((cli::versionText() + QLatin1Char('\n')).toUtf8().constData(), stdout);
+        return 0;
+    case cli::EarlyAction::None:
+        break;
+    }
     const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanto"));
@@ -47,6 +60,15 @@ int main(int argc, char *argv[])
     logging::installLogSink(qEnvironmentVariable("ORVANTO_LOG_FILE"));
 
     const QStringList args = QApplication::arguments();
+
+    // An https/wss server with the factory's own certificate authority: ORVANTO_CA_FILE names it.
+    if (const tls::TrustResult trust = tls::trustFromEnvironment(); !trust.ok) {
+        std::fputs((QStringLiteral("Orvanto: ORVANTO_CA_FILE ignorado: ") + trust.message +
+                    QLatin1Char('\n'))
+                       .toUtf8()
+                       .constData(),
+                   stderr);
+    }
 
     // The local box store and its box "timers" must be open before anything is shown.
     std::unique_ptr<BoxStore> boxStore;

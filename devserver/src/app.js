@@ -2,6 +2,7 @@
 // /ws/timer and, in test mode, the /__test__ routes. One log line per request.
 
 import http from 'node:http';
+import https from 'node:https';
 import { Store } from './store.js';
 import { buildSeed, loadBaseSeed } from './seed.js';
 import { Router, HttpError, sendJson, readBody, readJson, decodeSegments } from './http.js';
@@ -20,6 +21,7 @@ const MALFORMED_BODY = '{"data": {"resultado": [1, 2,';
  * @param {object} [o]
  * @param {string|null} [o.dataFile]  JSON file the state is persisted to
  * @param {string|null} [o.filesDir]  folder of the PDF store
+ * @param {{cert, key}|null} [o.tls]   PEM certificate and key: https and wss instead of http and ws
  * @param {boolean} [o.testMode]      enables /__test__ routes and fault injection
  * @param {() => Date} [o.now]        clock
  * @param {(line: string) => void} [o.log]
@@ -105,7 +107,7 @@ export function createApp(o = {}) {
     if (out) sendJson(res, out.status, out.body);
   }
 
-  const server = http.createServer((req, res) => {
+  const onRequest = (req, res) => {
     const started = Date.now();
     const info = { path: req.url, extra: '' };
     res.on('finish', () => {
@@ -124,7 +126,8 @@ export function createApp(o = {}) {
         sendJson(res, 500, { success: false, error: 'Erro interno do servidor', message: 'Erro interno do servidor' });
       }
     });
-  });
+  };
+  const server = o.tls ? https.createServer({ cert: o.tls.cert, key: o.tls.key }, onRequest) : http.createServer(onRequest);
 
   server.on('upgrade', async (req, socket, head) => {
     const path = new URL(req.url, 'http://localhost').pathname;

@@ -107,9 +107,12 @@ private Q_SLOTS:
 
     void narrowBarScrollsWithTheWheel()
     {
-        ProdutoTabBar bar({{"DADOS GERAIS", "info"}, {"ESTRUTURA (BOM)", "list"},
-                           {"COMPLEMENTOS", "extension"}, {"PRODUÇÃO", "precision_manufacturing"},
-                           {"QUALIDADE & EXPEDIÇÃO", "verified"}, {"FICHA TÉCNICA", "description"}});
+        ProdutoTabBar bar({{"DADOS GERAIS", "info"},
+                           {"ESTRUTURA (BOM)", "list"},
+                           {"COMPLEMENTOS", "extension"},
+                           {"PRODUÇÃO", "precision_manufacturing"},
+                           {"QUALIDADE & EXPEDIÇÃO", "verified"},
+                           {"FICHA TÉCNICA", "description"}});
         bar.resize(300, bar.sizeHint().height());
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));

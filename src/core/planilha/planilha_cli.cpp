@@ -6,6 +6,7 @@
 #include "core/planilha/xlsx_reader.h"
 #include "core/planilha/xlsx_writer.h"
 #include "core/services/excel_op_service.h"
+#include "core/services/tls_trust.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -194,6 +195,9 @@ int runCli(int argc, char *argv[])
     Options options{positional.at(1), parser.value(output), parser.value(sheet),
                     parser.isSet(timings)};
     const AppConstants constants = AppConstants::fromEnvironment(QCoreApplication::arguments());
+    if (const tls::TrustResult trust = tls::trustFromEnvironment(); !trust.ok) {
+        err(QStringLiteral("ORVANTO_CA_FILE ignorado: ") + trust.message);
+    }
 
     int code = 2;
     auto task = [&]() -> QCoro::Task<> {

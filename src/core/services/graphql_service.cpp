@@ -1,4 +1,5 @@
 #include "core/services/graphql_service.h"
+#include "core/services/tls_trust.h"
 
 #include "core/helper/logging.h"
 
@@ -66,7 +67,7 @@ QCoro::Task<QJsonObject> GraphQLService::query(QString document, std::optional<J
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusAttr.isValid()) {
             // No HTTP answer at all: refused, unreachable, reset.
-            throw TransportError(reply->errorString());
+            throw TransportError(tls::transportErrorText(*reply));
         }
         const int status = statusAttr.toInt();
         const QByteArray responseBody = reply->readAll();

@@ -1,4 +1,5 @@
 #include "core/services/rest_client.h"
+#include "core/services/tls_trust.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -131,7 +132,7 @@ QCoro::Task<HttpResponse> RestClient::finish(QNetworkReply *raw, QPointer<QObjec
         if (reply->error() == QNetworkReply::OperationCanceledError) {
             throw RequestCancelledError(); // aborted from outside (the client going down)
         }
-        throw TransportError(reply->errorString());
+        throw TransportError(tls::transportErrorText(*reply));
     }
     co_return HttpResponse{status.toInt(), reply->readAll()};
 }

@@ -1,4 +1,5 @@
 #include "core/widgets/icons.h"
+#include "core/widgets/theme.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,14 +27,7 @@ Registry &registry()
         return r;
     }
     r.loaded = true;
-    QStringList dirs;
-    const QString env = qEnvironmentVariable("ORVANTO_FONTS_DIR");
-    if (!env.isEmpty()) {
-        dirs << env;
-    }
-    dirs << QCoreApplication::applicationDirPath() + QStringLiteral("/fonts")
-         << QStringLiteral(ORVANTO_SOURCE_ASSETS_DIR "/fonts");
-    for (const QString &dir : dirs) {
+    for (const QString &dir : Theme::fontDirs()) {
         const QDir d(dir);
         QFile map(d.filePath(QStringLiteral("MaterialIcons-Regular.json")));
         const QString ttf = d.filePath(QStringLiteral("MaterialIcons-Regular.ttf"));
@@ -65,9 +59,15 @@ Registry &registry()
 
 } // namespace
 
-bool available() { return !registry().family.isEmpty(); }
+bool available()
+{
+    return !registry().family.isEmpty();
+}
 
-QString glyph(const QString &name) { return registry().glyphs.value(name); }
+QString glyph(const QString &name)
+{
+    return registry().glyphs.value(name);
+}
 
 QPixmap pixmap(const QString &name, const QColor &color, int size, qreal dpr)
 {

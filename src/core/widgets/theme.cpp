@@ -14,18 +14,6 @@ namespace {
 bool g_lexend = false;
 QString g_family;
 
-QStringList fontDirs()
-{
-    QStringList dirs;
-    const QString env = qEnvironmentVariable("ORVANTO_FONTS_DIR");
-    if (!env.isEmpty()) {
-        dirs << env;
-    }
-    dirs << QCoreApplication::applicationDirPath() + QStringLiteral("/fonts");
-    dirs << QStringLiteral(ORVANTO_SOURCE_ASSETS_DIR "/fonts");
-    return dirs;
-}
-
 void loadFonts()
 {
     for (const QString &dir : fontDirs()) {
@@ -36,7 +24,8 @@ void loadFonts()
         }
         for (const QString &f : files) {
             const int id = QFontDatabase::addApplicationFont(d.filePath(f));
-            if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(QStringLiteral("Lexend"))) {
+            if (id >= 0 &&
+                QFontDatabase::applicationFontFamilies(id).contains(QStringLiteral("Lexend"))) {
                 g_lexend = true;
             }
         }
@@ -48,6 +37,20 @@ void loadFonts()
 
 } // namespace
 
+QStringList fontDirs()
+{
+    QStringList dirs;
+    const QString env = qEnvironmentVariable("ORVANTO_FONTS_DIR");
+    if (!env.isEmpty()) {
+        dirs << env;
+    }
+    const QString appDir = QCoreApplication::applicationDirPath();
+    dirs << appDir + QStringLiteral("/fonts")                   // beside the executable
+         << appDir + QStringLiteral("/../share/orvanto/fonts")  // installed package
+         << QStringLiteral(ORVANTO_SOURCE_ASSETS_DIR "/fonts"); // a build tree
+    return dirs;
+}
+
 QString fontFamily()
 {
     if (g_family.isEmpty()) {
@@ -56,7 +59,10 @@ QString fontFamily()
     return g_family;
 }
 
-bool lexendLoaded() { return g_lexend; }
+bool lexendLoaded()
+{
+    return g_lexend;
+}
 
 QFont font(double pixelSize, QFont::Weight weight)
 {
@@ -73,7 +79,10 @@ double sp(const QWidget *context, double n)
     return n * (width / kDesignWidth);
 }
 
-QString css(const QColor &c) { return c.name(QColor::HexRgb); }
+QString css(const QColor &c)
+{
+    return c.name(QColor::HexRgb);
+}
 
 QString cssAlpha(const QColor &c, double alpha)
 {

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QApplication;
@@ -36,6 +37,10 @@ namespace Theme {
 // Loads the typefaces (Lexend for every text, Material Icons for icons) and applies the palette
 // and the style sheet. Falls back to the system sans-serif font when Lexend is absent.
 void apply(QApplication &app);
+
+// Where the typefaces are looked for, in order: ORVANTO_FONTS_DIR, a "fonts" folder beside the
+// executable, the installed package's share/orvanto/fonts, the source tree's assets.
+[[nodiscard]] QStringList fontDirs();
 
 // The family every text uses: "Lexend" when loaded, else the system sans-serif family.
 [[nodiscard]] QString fontFamily();

@@ -2,6 +2,7 @@
 
 #include "core/helper/logging.h"
 
+#include <QSslError>
 #include <QWebSocket>
 
 WebSocketService::WebSocketService(QUrl url, Clock &clock, int reconnectDelayMs, QObject *parent)
@@ -53,6 +54,19 @@ void WebSocketService::connect()
             Q_EMIT reconnected();
         }
     });
+#ifndef QT_NO_SSL
+    // A wss server whose certificate cannot be verified is refused (the handshake fails and the
+    // error below reconnects later); say why, not only that the connection failed.
+    QObject::connect(channel, &QWebSocket::sslErrors, this, [](const QList<QSslError> &errors) {
+        QStringList reasons;
+        for (const QSslError &e : errors) {
+            reasons << e.errorString();
+        }
+        OLOG(lcWebSocket) << QStringLiteral("❌ [WS] Certificado do servidor não verificado, "
+                                            "conexão recusada: ") +
+                                 reasons.join(QStringLiteral("; "));
+    });
+#endif
     QObject::connect(channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                      [this, channel](QAbstractSocket::SocketError) {
                          if (channel != _channel) {

@@ -1,4 +1,5 @@
 #include "presentation/widgets/web_pdf_viewer.h"
+#include "core/services/tls_trust.h"
 
 #include "core/helper/errors.h"
 #include "core/helper/logging.h"
@@ -191,7 +192,7 @@ QCoro::Task<> PdfViewerComponent::load()
             co_return;
         }
         if (reply->error() != QNetworkReply::NoError) {
-            fail(reply->errorString());
+            fail(tls::transportErrorText(*reply));
             co_return;
         }
         const QByteArray body = reply->readAll();

@@ -61,6 +61,11 @@ export function createApp(o = {}) {
     const f = faults.take(path, fields);
     if (!f) return false;
     if (f.delayMs) await delay(f.delayMs);
+    if (f.drop) {
+      // The connection goes away without a byte of answer, as when a server or a link dies.
+      res.socket?.destroy();
+      return true;
+    }
     if (f.malformed) {
       res.writeHead(f.status ?? 200, { 'Content-Type': 'application/json; charset=utf-8' });
       res.end(MALFORMED_BODY);

@@ -1,6 +1,7 @@
 // Fault injection for tests (only with --test-mode): a request whose path (and, for
 // /graphql, root field) matches a registered fault is delayed, answered with another
-// status, or answered with a body that is not valid JSON.
+// status, answered with a body that is not valid JSON, or dropped (the connection closed
+// without an answer).
 
 import { HttpError } from './http.js';
 
@@ -37,12 +38,16 @@ export class Faults {
       if (typeof desc.graphqlError !== 'string') throw new HttpError(400, '"graphqlError" precisa ser um texto');
       f.graphqlError = desc.graphqlError;
     }
+    if (desc.drop !== undefined) {
+      if (typeof desc.drop !== 'boolean') throw new HttpError(400, '"drop" precisa ser true ou false');
+      f.drop = desc.drop;
+    }
     if (desc.times !== undefined) {
       if (!Number.isInteger(desc.times) || desc.times < 1) throw new HttpError(400, '"times" precisa ser um inteiro maior que zero');
       f.times = desc.times;
     }
-    if (f.status === undefined && f.delayMs === undefined && !f.malformed && f.graphqlError === undefined) {
-      throw new HttpError(400, 'Informe ao menos um efeito: status, delayMs, malformed ou graphqlError');
+    if (f.status === undefined && f.delayMs === undefined && !f.malformed && f.graphqlError === undefined && !f.drop) {
+      throw new HttpError(400, 'Informe ao menos um efeito: status, delayMs, malformed, graphqlError ou drop');
     }
     this.list.push(f);
     return f;

@@ -51,6 +51,15 @@ test('a malformed fault sends a body that is not JSON', async () => {
   assert.throws(() => JSON.parse(r.text));
 });
 
+test('a drop fault closes the connection without an answer, then the route answers again', async () => {
+  await fault({ field: 'defeitos', drop: true, times: 1 });
+  await assert.rejects(gql(srv.url, DOC.defeitos));
+  assert.equal((await gql(srv.url, DOC.defeitos)).status, 200);
+  await fault({ path: '/api/dashboard/producao', drop: true, times: 1 });
+  await assert.rejects(rest(srv.url, 'GET', '/api/dashboard/producao'));
+  assert.equal((await rest(srv.url, 'GET', '/api/dashboard/producao')).status, 200);
+});
+
 test('a delay fault holds the answer back and then answers normally', async () => {
   await fault({ path: '/api/dashboard/producao/monthly', delayMs: 300, times: 1 });
   const t0 = Date.now();

@@ -8,7 +8,7 @@
 namespace devserver {
 
 namespace {
-bool post(const QString &path, const QByteArray &body)
+bool send(const QByteArray &verb, const QString &path, const QByteArray &body)
 {
     const QString base = baseUrl();
     if (base.isEmpty()) {
@@ -17,7 +17,7 @@ bool post(const QString &path, const QByteArray &body)
     QNetworkAccessManager nam;
     QNetworkRequest req{QUrl(base + path)};
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> reply(nam.post(req, body));
+    std::unique_ptr<QNetworkReply> reply(nam.sendCustomRequest(req, verb, body));
     if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000)) {
         return false;
     }
@@ -34,8 +34,19 @@ QString baseUrl()
     return QString::fromUtf8(f.readAll()).trimmed();
 }
 
-bool reset() { return post(QStringLiteral("/__test__/reset"), QByteArrayLiteral("{}")); }
+bool reset()
+{
+    return send("POST", QStringLiteral("/__test__/reset"), QByteArrayLiteral("{}"));
+}
 
-bool fault(const QByteArray &json) { return post(QStringLiteral("/__test__/fault"), json); }
+bool fault(const QByteArray &json)
+{
+    return send("POST", QStringLiteral("/__test__/fault"), json);
+}
+
+bool clearFaults()
+{
+    return send("DELETE", QStringLiteral("/__test__/fault"), {});
+}
 
 } // namespace devserver

@@ -11,5 +11,7 @@ QString baseUrl();
 bool reset();
 // Injects a fault (a JSON object such as {"field":"buscarOperadorPorCracha","status":500}).
 bool fault(const QByteArray &json);
+// Clears every injected fault, leaving the data as it is.
+bool clearFaults();
 
 } // namespace devserver

@@ -12,9 +12,12 @@
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "features/dashboard/apontamentos/tela_apontamento_view.h"
+#include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
+#include "features/dashboard/apontamentos/widgets/form_fields.h"
 #include "features/dashboard/apontamentos/widgets/motivo_parada_dialog.h"
 #include "features/dashboard/apontamentos/widgets/refugo_dialog.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -37,9 +40,14 @@ QCoro::Task<> TelaApontamentoView::_registrarProducaoParcial(int quantidade)
     }
     if (falha) {
         OLOG(lcApp) << QStringLiteral("❌ [ERRO_REGISTRO] Erro ao registrar produção: ") + *falha;
-        // The panel has already cleared its field: say that nothing was recorded.
+        // The panel has already cleared its field: say that nothing was recorded and give the
+        // quantity back, unless the operator has typed another one meanwhile.
         if (alive) {
             Notices::failure(alive, *falha);
+            QLineEdit *campo = alive->controlWidget()->quantidadeField()->edit();
+            if (campo->text().isEmpty()) {
+                campo->setText(QString::number(quantidade));
+            }
         }
         co_return;
     }

@@ -31,7 +31,7 @@ ExpedicaoCrudDialog *ExpedicaoCrudDialog::open(QWidget *anchor, StateContainer &
         OverlayDialog::open(anchor, {.title = editing ? QStringLiteral("Editar Expedição")
                                                       : QStringLiteral("Cadastrar Expedição"),
                                      .maxWidth = 520,
-                                     .minWidth = 300});
+                                     .minWidth = 420});
     auto *d =
         new ExpedicaoCrudDialog(container, host, std::move(produtoCodigo), std::move(expedicao));
     host->body()->addWidget(d);

@@ -29,8 +29,8 @@ MoldeCrudDialog *MoldeCrudDialog::open(QWidget *anchor, StateContainer &containe
     const bool editing = molde.has_value();
     auto *host = OverlayDialog::open(anchor, {.title = editing ? QStringLiteral("Editar Molde")
                                                                : QStringLiteral("Cadastrar Molde"),
-                                              .maxWidth = 460,
-                                              .minWidth = 300});
+                                              .maxWidth = 480,
+                                              .minWidth = 420});
     auto *d = new MoldeCrudDialog(container, host, std::move(produtoCodigo), std::move(molde));
     host->body()->addWidget(d);
     return d;

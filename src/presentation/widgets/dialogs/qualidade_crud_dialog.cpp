@@ -31,7 +31,7 @@ QualidadeCrudDialog *QualidadeCrudDialog::open(QWidget *anchor, StateContainer &
         OverlayDialog::open(anchor, {.title = editing ? QStringLiteral("Editar Qualidade")
                                                       : QStringLiteral("Cadastrar Qualidade"),
                                      .maxWidth = 520,
-                                     .minWidth = 300});
+                                     .minWidth = 420});
     auto *d =
         new QualidadeCrudDialog(container, host, std::move(produtoCodigo), std::move(qualidade));
     host->body()->addWidget(d);

@@ -27,7 +27,7 @@ TempoProducaoDialog *TempoProducaoDialog::open(QWidget *anchor, StateContainer &
 {
     auto *host = OverlayDialog::open(
         anchor,
-        {.title = QStringLiteral("Adicionar Tempo de Produção"), .maxWidth = 460, .minWidth = 300});
+        {.title = QStringLiteral("Adicionar Tempo de Produção"), .maxWidth = 480, .minWidth = 420});
     auto *d = new TempoProducaoDialog(container, host, std::move(produtoCodigo));
     host->body()->addWidget(d);
     return d;

@@ -167,7 +167,6 @@ void ProdutoProducaoTab::_buildMoldeSection()
         w = card;
     } else if (v.hasData()) {
         auto *box = ui::tintedBox(kMuted, 0.06, 0.0, 12, _moldeHost);
-        box->setObjectName(QStringLiteral("MoldeVazio"));
         auto *boxCol = new QVBoxLayout(box);
         boxCol->setContentsMargins(24, 24, 24, 24);
         boxCol->setSpacing(12);

@@ -10,7 +10,13 @@
 #include "presentation/screens/produto/tabs/dados_gerais_editor.h"
 #include "presentation/screens/produto/tabs/produto_bom_tab.h"
 #include "presentation/screens/produto/tabs/produto_dados_gerais_tab.h"
+#include "presentation/screens/produto/tabs/produto_producao_tab.h"
+#include "presentation/screens/produto/tabs/produto_qualidade_expedicao_tab.h"
 #include "presentation/widgets/dialogs/bom_item_crud_dialog.h"
+#include "presentation/widgets/dialogs/expedicao_crud_dialog.h"
+#include "presentation/widgets/dialogs/molde_crud_dialog.h"
+#include "presentation/widgets/dialogs/qualidade_crud_dialog.h"
+#include "presentation/widgets/dialogs/tempo_producao_dialog.h"
 #include "presentation/widgets/dialogs/tipo_subproduto_crud_dialog.h"
 #include "presentation/widgets/dropdown_with_crud.h"
 #include "presentation/widgets/produto_form_kit.h"
@@ -72,6 +78,52 @@ class ProdutoCadastroTest : public QObject {
             },
             10000);
         return found;
+    }
+
+    // Opens the product page from the home, links `codigo` on the first tab (without a subproduct
+    // type) and answers the page once it shows the BOM.
+    static ProdutoFormPage *openAndLink(MyApp &app, const QString &codigo)
+    {
+        app.router().pushNamed(QStringLiteral("produtos"));
+        if (!th::waitForRoute(app.router(), QStringLiteral("/produtos"))) {
+            return nullptr;
+        }
+        auto *page = qobject_cast<ProdutoFormPage *>(app.router().currentPage());
+        auto *geral = page ? qobject_cast<ProdutoDadosGeraisTab *>(page->currentTab()) : nullptr;
+        if (!geral) {
+            return nullptr;
+        }
+        ProdutoSearchField *busca = geral->searchField();
+        th::typeText(busca->edit(), codigo);
+        if (!th::waitUntil(
+                [&] { return rowOf(busca->model(), codigo, ProdutoSearchModel::CodigoRole) >= 0; },
+                10000)) {
+            return nullptr;
+        }
+        busca->chooseRow(rowOf(busca->model(), codigo, ProdutoSearchModel::CodigoRole));
+        th::click(geral->saveButton());
+        if (!th::waitUntil(
+                [&] { return qobject_cast<ProdutoBomTab *>(page->currentTab()) != nullptr; },
+                10000)) {
+            return nullptr;
+        }
+        return page;
+    }
+
+    template<typename T> static T *showTab(ProdutoFormPage *page, int index)
+    {
+        page->tabBar()->setCurrentIndex(index);
+        th::waitUntil([&] { return qobject_cast<T *>(page->currentTab()) != nullptr; });
+        return qobject_cast<T *>(page->currentTab());
+    }
+
+    // Waits until no dialog is open over the window (and its fade-out has ended).
+    static bool dialogsClosed(QWidget *window)
+    {
+        const bool closed =
+            th::waitUntil([&] { return OverlayDialog::openDialogs(window).isEmpty(); }, 10000);
+        QTest::qWait(300);
+        return closed;
     }
 
 private Q_SLOTS:
@@ -272,6 +324,193 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil([&] { return bom->listModel()->rowCount() == antes; }, 10000));
         for (const auto &v : server(QStringLiteral("/bom/10011")).toArray()) {
             QVERIFY(v.toObject().value("produtoComp").toString() != "30006");
+        }
+    }
+
+    // Product 10061 has no production, quality or shipping data: the mould is set, two times are
+    // added (a second time for the same machine is refused and the dialog stays open), quality
+    // and shipping are set, and the product opened again shows everything as saved.
+    void productionQualityAndShipping()
+    {
+        QVERIFY2(!devserver::baseUrl().isEmpty(), "the demo backend is not running");
+        QVERIFY(devserver::reset());
+        TestEnv env(devserver::baseUrl());
+        MyApp app(env.container(),
+                  MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")});
+        app.resize(th::windowSize());
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/dashboard")));
+        ProdutoFormPage *page = openAndLink(app, QStringLiteral("10061"));
+        QVERIFY(page);
+
+        // Production: both sections empty.
+        auto *producao = showTab<ProdutoProducaoTab>(page, 3);
+        QVERIFY(producao);
+        QVERIFY(th::waitUntil(
+            [&] {
+                return producao->moldeState() == QStringLiteral("empty") &&
+                       producao->temposState() == QStringLiteral("empty");
+            },
+            10000));
+        shot(&app, QStringLiteral("producao-1-vazia"));
+
+        // The mould: a quantity that is not whole is refused first.
+        th::click(producao->moldeButton());
+        auto *molde = waitForDialog<MoldeCrudDialog>(&app);
+        QVERIFY(molde);
+        QCOMPARE(molde->qtdProdMoldeField()->text(), QStringLiteral("1"));
+        shot(&app, QStringLiteral("producao-2-molde-dialogo"));
+        th::typeText(molde->moldeField()->edit(), QStringLiteral("vinte"));
+        molde->qtdProdMoldeField()->edit()->clear();
+        th::typeText(molde->qtdProdMoldeField()->edit(), QStringLiteral("2.5"));
+        th::click(molde->saveButton());
+        QCOMPARE(molde->moldeField()->error().value_or(QString()),
+                 QStringLiteral("Digite um número válido"));
+        QCOMPARE(molde->qtdProdMoldeField()->error().value_or(QString()),
+                 QStringLiteral("Digite um número válido"));
+        shot(&app, QStringLiteral("producao-3-molde-invalido"));
+        molde->moldeField()->edit()->clear();
+        th::typeText(molde->moldeField()->edit(), QStringLiteral("51"));
+        th::typeText(molde->tempInferiorField()->edit(), QStringLiteral("165"));
+        th::typeText(molde->tempSuperiorField()->edit(), QStringLiteral("172"));
+        molde->qtdProdMoldeField()->edit()->clear();
+        th::typeText(molde->qtdProdMoldeField()->edit(), QStringLiteral("4"));
+        // A slow answer, to see the dialog while it saves.
+        QVERIFY(
+            devserver::fault(R"({"path":"/api/produto-modelo/molde","delayMs":800,"times":1})"));
+        th::click(molde->saveButton());
+        QVERIFY(molde->saveButton()->isBusy());
+        shot(&app, QStringLiteral("producao-4-molde-salvando"));
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Molde salvo com sucesso!"), 10000));
+        QVERIFY(
+            th::waitUntil([&] { return producao->moldeState() == QStringLiteral("card"); }, 10000));
+        QVERIFY(dialogsClosed(&app));
+
+        // Two times; the second one for the same machine is refused.
+        const auto addTime = [&](const QString &maquina, const QString &tempo,
+                                 const QString &name) -> TempoProducaoDialog * {
+            th::click(producao->addButton());
+            auto *d = waitForDialog<TempoProducaoDialog>(&app);
+            if (!d || !th::waitUntil([&] { return d->state() == QStringLiteral("form"); }, 10000)) {
+                return nullptr;
+            }
+            if (!name.isEmpty()) {
+                shot(&app, name);
+            }
+            d->chooseMaquina(d->maquinaField()->combo()->findText(maquina));
+            th::typeText(d->tempoField()->edit(), tempo);
+            th::click(d->saveButton());
+            return d;
+        };
+        QVERIFY(addTime(QStringLiteral("Moldadeira Térmica MT-01"), QStringLiteral("00:01:10"),
+                        QStringLiteral("producao-5-tempo-dialogo")));
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Tempo de produção adicionado!"), 10000));
+        QVERIFY(dialogsClosed(&app));
+        TempoProducaoDialog *repetido = addTime(QStringLiteral("Moldadeira Térmica MT-01"),
+                                                QStringLiteral("00:01:20"), QString());
+        QVERIFY(repetido);
+        QVERIFY(th::waitForNotice(
+            &app, QStringLiteral("Erro ao salvar: Exception: Falha ao criar tempo de produção"),
+            10000));
+        QVERIFY(repetido->isVisible());
+        shot(&app, QStringLiteral("producao-6-tempo-recusado"));
+        repetido->chooseMaquina(repetido->maquinaField()->combo()->findText(
+            QStringLiteral("Moldadeira Térmica MT-02")));
+        th::click(repetido->saveButton());
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Tempo de produção adicionado!"), 10000));
+        QVERIFY(dialogsClosed(&app));
+        QVERIFY(th::waitUntil([&] { return producao->deleteButtons().size() == 2; }, 10000));
+        shot(&app, QStringLiteral("producao-7-preenchida"));
+
+        // Quality and shipping, both empty first.
+        auto *qe = showTab<ProdutoQualidadeExpedicaoTab>(page, 4);
+        QVERIFY(qe);
+        QVERIFY(th::waitUntil(
+            [&] {
+                return qe->qualidadeState() == QStringLiteral("empty") &&
+                       qe->expedicaoState() == QStringLiteral("empty");
+            },
+            10000));
+        shot(&app, QStringLiteral("qualidade-1-vazia"));
+        th::click(qe->qualidadeButton());
+        auto *qualidade = waitForDialog<QualidadeCrudDialog>(&app);
+        QVERIFY(qualidade);
+        th::typeText(qualidade->cotaField()->edit(), QStringLiteral("Largura 40 ±1 mm"));
+        shot(&app, QStringLiteral("qualidade-2-dialogo"));
+        th::click(qualidade->saveButton());
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Qualidade salva com sucesso!"), 10000));
+        QVERIFY(dialogsClosed(&app));
+
+        th::click(qe->expedicaoButton());
+        auto *expedicao = waitForDialog<ExpedicaoCrudDialog>(&app);
+        QVERIFY(expedicao);
+        shot(&app, QStringLiteral("qualidade-3-expedicao-dialogo"));
+        th::typeText(expedicao->qtdPcCxField()->edit(), QStringLiteral("300"));
+        th::typeText(expedicao->tamCxField()->edit(), QStringLiteral("2"));
+        th::typeText(expedicao->alturaField()->edit(), QStringLiteral("40,5"));
+        th::typeText(expedicao->larguraField()->edit(), QStringLiteral("60"));
+        th::typeText(expedicao->espessuraField()->edit(), QStringLiteral("9"));
+        th::typeText(expedicao->pesoLiquidoField()->edit(), QStringLiteral("2,1"));
+        th::click(expedicao->saveButton());
+        QCOMPARE(expedicao->alturaField()->error().value_or(QString()),
+                 QStringLiteral("Digite um número válido"));
+        shot(&app, QStringLiteral("qualidade-4-expedicao-invalida"));
+        expedicao->alturaField()->edit()->clear();
+        th::typeText(expedicao->alturaField()->edit(), QStringLiteral("40.5"));
+        QVERIFY(devserver::fault(
+            R"({"path":"/api/produto-modelo/expedicao","delayMs":800,"times":1})"));
+        th::click(expedicao->saveButton());
+        QVERIFY(expedicao->saveButton()->isBusy());
+        shot(&app, QStringLiteral("qualidade-5-expedicao-salvando"));
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Expedição salva com sucesso!"), 10000));
+        QVERIFY(dialogsClosed(&app));
+        QVERIFY(th::waitUntil(
+            [&] {
+                return qe->qualidadeState() == QStringLiteral("card") &&
+                       qe->expedicaoState() == QStringLiteral("card");
+            },
+            10000));
+        shot(&app, QStringLiteral("qualidade-6-preenchida"));
+
+        // Leave, open the product again: everything as saved.
+        th::click(page->backButton());
+        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/dashboard")));
+        page = openAndLink(app, QStringLiteral("10061"));
+        QVERIFY(page);
+        producao = showTab<ProdutoProducaoTab>(page, 3);
+        QVERIFY(producao);
+        QVERIFY(th::waitUntil(
+            [&] {
+                return producao->moldeState() == QStringLiteral("card") &&
+                       producao->temposState() == QStringLiteral("list");
+            },
+            10000));
+        for (const char *t : {"51", "4", "165", "172", "Máquina 201", "Tempo: 00:01:10",
+                              "Máquina 202", "Tempo: 00:01:20"}) {
+            QVERIFY2(th::hasText(producao, QString::fromUtf8(t)), t);
+        }
+        QCOMPARE(producao->deleteButtons().size(), 2);
+        qe = showTab<ProdutoQualidadeExpedicaoTab>(page, 4);
+        QVERIFY(qe);
+        QVERIFY(th::waitUntil(
+            [&] {
+                return qe->qualidadeState() == QStringLiteral("card") &&
+                       qe->expedicaoState() == QStringLiteral("card");
+            },
+            10000));
+        const QJsonObject salva = server(QStringLiteral("/expedicao/10061")).toObject();
+        QCOMPARE(salva.value("altura").toDouble(), 40.5);
+        QCOMPARE(salva.value("pesoLiquido").toString(), QStringLiteral("2,1"));
+        QCOMPARE(salva.value("qtdPcCx").toInt(), 300);
+        QStringList tiles;
+        for (QLabel *l : qe->findChildren<QLabel *>()) {
+            tiles << l->accessibleName();
+        }
+        for (const char *t :
+             {"Cota Controlada: Largura 40 ±1 mm", "Peças/Caixa: 300", "Tamanho Caixa: 2",
+              "Altura: 40.5", "Largura: 60.0", "Espessura: 9.0", "Peso Líquido: 2,1"}) {
+            QVERIFY2(tiles.contains(QString::fromUtf8(t)), t);
         }
     }
 

@@ -6,6 +6,8 @@
 #include "presentation/screens/produto/produto_tab_bar.h"
 #include "presentation/screens/produto/tabs/produto_bom_tab.h"
 #include "presentation/screens/produto/tabs/produto_dados_gerais_tab.h"
+#include "presentation/screens/produto/tabs/produto_producao_tab.h"
+#include "presentation/screens/produto/tabs/produto_qualidade_expedicao_tab.h"
 #include "presentation/widgets/produto_form_kit.h"
 
 #include <QHBoxLayout>
@@ -34,8 +36,14 @@ const QList<ProdutoFormPage::TabSpec> &ProdutoFormPage::tabs()
              return new ProdutoBomTab(c, codigo, parent);
          }},
         {QStringLiteral("COMPLEMENTOS"), QStringLiteral("extension"), semConteudo},
-        {QStringLiteral("PRODUÇÃO"), QStringLiteral("precision_manufacturing"), semConteudo},
-        {QStringLiteral("QUALIDADE & EXPEDIÇÃO"), QStringLiteral("verified"), semConteudo},
+        {QStringLiteral("PRODUÇÃO"), QStringLiteral("precision_manufacturing"),
+         [](StateContainer &c, const QString &codigo, QWidget *parent) -> QWidget * {
+             return new ProdutoProducaoTab(c, codigo, parent);
+         }},
+        {QStringLiteral("QUALIDADE & EXPEDIÇÃO"), QStringLiteral("verified"),
+         [](StateContainer &c, const QString &codigo, QWidget *parent) -> QWidget * {
+             return new ProdutoQualidadeExpedicaoTab(c, codigo, parent);
+         }},
         {QStringLiteral("FICHA TÉCNICA"), QStringLiteral("description"), semConteudo},
     };
     return list;

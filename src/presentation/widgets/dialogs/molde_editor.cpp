@@ -1,0 +1,97 @@
+#include "presentation/widgets/dialogs/molde_editor.h"
+
+#include "core/helper/errors.h"
+#include "core/helper/number_text.h"
+#include "core/providers/produto_modelo_providers.h"
+#include "core/services/rest_client.h"
+#include "core/state/state_container.h"
+#include "domain/repositories/produto_modelo_repository.h"
+
+#include <QPointer>
+
+using namespace produtomodelo;
+
+namespace {
+
+std::optional<QString> textoOuNada(const QString &typed)
+{
+    return typed.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(typed);
+}
+
+} // namespace
+
+MoldeEditor::MoldeEditor(StateContainer &container, QString produtoCodigo,
+                         std::optional<ProdMolde> stored, QObject *parent)
+    : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo)),
+      _stored(std::move(stored))
+{
+    if (_stored) {
+        molde = _stored->molde ? QString::number(*_stored->molde) : QString();
+        tempInferior = _stored->tempInferior.value_or(QString());
+        tempSuperior = _stored->tempSuperior.value_or(QString());
+        qtdProdMolde = QString::number(_stored->qtdProdMolde);
+    }
+}
+
+MoldeEditor::Errors MoldeEditor::validate() const
+{
+    Errors e;
+    if (!numtext::parseWhole(molde).valid()) {
+        e.molde = QStringLiteral("Digite um número válido");
+    }
+    const auto qtd = numtext::parseWhole(qtdProdMolde);
+    if (qtd.empty) {
+        e.qtdProdMolde = QStringLiteral("Campo obrigatório");
+    } else if (!qtd.value) {
+        e.qtdProdMolde = QStringLiteral("Digite um número válido");
+    }
+    return e;
+}
+
+ProdMolde MoldeEditor::record() const
+{
+    ProdMolde form;
+    form.codigo = QString();
+    form.idProduto = _produtoCodigo;
+    form.molde = numtext::parseWhole(molde).value;
+    form.tempInferior = textoOuNada(tempInferior);
+    form.tempSuperior = textoOuNada(tempSuperior);
+    form.qtdProdMolde = numtext::parseWhole(qtdProdMolde).value.value_or(1);
+    if (!_stored) {
+        return form;
+    }
+    return _stored->copyWith(form, &ProdMolde::molde, &ProdMolde::tempInferior,
+                             &ProdMolde::tempSuperior, &ProdMolde::qtdProdMolde);
+}
+
+QCoro::Task<MoldeEditor::SaveResult> MoldeEditor::save()
+{
+    SaveResult result;
+    if (_busy || !validate().ok()) {
+        co_return result;
+    }
+    const ProdMolde enviado = record();
+    QPointer<MoldeEditor> self(this);
+    auto &providers = _container->get<ProdutoModeloProviders>();
+    _busy = true;
+    Q_EMIT busyChanged(true);
+    try {
+        co_await providers.produtoModeloRepositoryProvider().createOrUpdateMolde(enviado, this);
+        result.kind = SaveResult::Kind::Saved;
+        result.molde = enviado;
+        result.message = QStringLiteral("Molde salvo com sucesso!");
+    } catch (const RequestCancelledError &) {
+        co_return result;
+    } catch (const std::exception &e) {
+        result.kind = SaveResult::Kind::Failed;
+        result.message = QStringLiteral("Erro ao salvar: ") + errorText(e);
+    }
+    if (result.kind == SaveResult::Kind::Saved) {
+        providers.invalidateMolde(_produtoCodigo);
+    }
+    if (self) {
+        _busy = false;
+        Q_EMIT busyChanged(false);
+    }
+    co_return result;
+}

@@ -5,7 +5,9 @@
 #include "core/widgets/ui_kit.h"
 #include "presentation/screens/produto/produto_tab_bar.h"
 #include "presentation/screens/produto/tabs/produto_bom_tab.h"
+#include "presentation/screens/produto/tabs/produto_complementos_tab.h"
 #include "presentation/screens/produto/tabs/produto_dados_gerais_tab.h"
+#include "presentation/screens/produto/tabs/produto_ficha_tecnica_tab.h"
 #include "presentation/widgets/produto_form_kit.h"
 
 #include <QHBoxLayout>
@@ -33,10 +35,16 @@ const QList<ProdutoFormPage::TabSpec> &ProdutoFormPage::tabs()
          [](StateContainer &c, const QString &codigo, QWidget *parent) -> QWidget * {
              return new ProdutoBomTab(c, codigo, parent);
          }},
-        {QStringLiteral("COMPLEMENTOS"), QStringLiteral("extension"), semConteudo},
+        {QStringLiteral("COMPLEMENTOS"), QStringLiteral("extension"),
+         [](StateContainer &c, const QString &codigo, QWidget *parent) -> QWidget * {
+             return new ProdutoComplementosTab(c, codigo, parent);
+         }},
         {QStringLiteral("PRODUÇÃO"), QStringLiteral("precision_manufacturing"), semConteudo},
         {QStringLiteral("QUALIDADE & EXPEDIÇÃO"), QStringLiteral("verified"), semConteudo},
-        {QStringLiteral("FICHA TÉCNICA"), QStringLiteral("description"), semConteudo},
+        {QStringLiteral("FICHA TÉCNICA"), QStringLiteral("description"),
+         [](StateContainer &c, const QString &codigo, QWidget *parent) -> QWidget * {
+             return new ProdutoFichaTecnicaTab(c, codigo, parent);
+         }},
     };
     return list;
 }

@@ -1,6 +1,7 @@
 #include "app/my_app.h"
 #include "core/routes/router.h"
 #include "core/services/rest_client.h"
+#include "core/widgets/date_range_picker.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
@@ -38,6 +39,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // Product registration against the demo backend, in a real window: product 10011 (which has a
 // complement with a PDF) is linked with a subproduct type created on the spot, the complement
@@ -464,6 +466,133 @@ private Q_SLOTS:
         RestClient rest(nam);
         QCOMPARE(th::await(rest.get(devserver::baseUrl() + "/api/pdfs/" + desenho)).status, 404);
         QCOMPARE(th::await(rest.get(devserver::baseUrl() + "/api/pdfs/" + imagem)).status, 200);
+    }
+
+    // A product without complementary data or sheets (10061): both empty states, a complement
+    // created with the dialog, its picture uploaded (the section busy meanwhile), and a sheet
+    // added with a date from the calendar and deleted from its card's menu.
+    void emptyTabsAndDialogs()
+    {
+        QVERIFY2(!devserver::baseUrl().isEmpty(), "the demo backend is not running");
+        QVERIFY(devserver::reset());
+        QVERIFY(devserver::fault(R"({"path":"/api/pdfs/upload","delayMs":1500})"));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("almofada.PDF"));
+        {
+            QPdfWriter writer(pdf);
+            QPainter p(&writer);
+            p.drawText(QRect(0, 0, writer.width(), writer.height() / 3), Qt::AlignCenter,
+                       QStringLiteral("Almofada"));
+        }
+        TestEnv env(devserver::baseUrl());
+        MyApp app(env.container(),
+                  MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")});
+        env.container().get<PdfFilePicker>().choose = [pdf, &app](QWidget *) {
+            // The upload is held for a moment: the section shows it is busy meanwhile.
+            QTimer::singleShot(600, &app,
+                               [&app] { shot(&app, QStringLiteral("produto-19-enviando")); });
+            return std::optional<QString>(pdf);
+        };
+        app.resize(th::windowSize());
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/dashboard")));
+        app.router().pushNamed(QStringLiteral("produtos"));
+        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/produtos")));
+        auto *page = qobject_cast<ProdutoFormPage *>(app.router().currentPage());
+        QVERIFY(page);
+        auto *geral = qobject_cast<ProdutoDadosGeraisTab *>(page->currentTab());
+        ProdutoSearchField *busca = geral->searchField();
+        th::typeText(busca->edit(), QStringLiteral("10061"));
+        QVERIFY(th::waitUntil(
+            [&] { return rowOf(busca->model(), "10061", ProdutoSearchModel::CodigoRole) >= 0; },
+            10000));
+        busca->chooseRow(rowOf(busca->model(), "10061", ProdutoSearchModel::CodigoRole));
+        QVERIFY(th::waitUntil([&] { return geral->saveButton()->isEnabled(); }, 10000));
+        th::click(geral->saveButton());
+        QVERIFY(th::waitUntil(
+            [&] { return qobject_cast<ProdutoBomTab *>(page->currentTab()) != nullptr; }, 10000));
+
+        page->tabBar()->setCurrentIndex(2);
+        auto *comp = qobject_cast<ProdutoComplementosTab *>(page->currentTab());
+        QVERIFY(th::waitUntil([&] { return comp->state() == "empty"; }, 10000));
+        // The pictures show the tab without the notice of the save before.
+        const auto noNotice = [&] {
+            return th::waitUntil([&] { return !th::currentNotice(&app); }, 6000);
+        };
+        QVERIFY(noNotice());
+        shot(&app, QStringLiteral("produto-16-complementos-vazio"));
+        th::click(th::findButton(comp, QStringLiteral("Cadastrar Complementos")));
+        auto *cd = waitForDialog<ComplementosCrudDialog>(&app);
+        QVERIFY(cd);
+        QVERIFY(th::waitUntil([&] { return cd->dropdown(3) != nullptr; }, 10000));
+        cd->dropdown(3)->combo()->setCurrentIndex(1);
+        Q_EMIT cd->dropdown(3)->combo()->activated(1);
+        shot(&app, QStringLiteral("produto-17-complementos-novo"));
+        th::click(cd->saveButton());
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Complementos salvos com sucesso!"), 10000));
+        QVERIFY(th::waitUntil([&] { return comp->state() == "card"; }, 10000));
+        QVERIFY(th::waitUntil([&] { return comp->lines().value(4) == "Cor: Branco"; }, 10000));
+        QCOMPARE(comp->lines().value(0), QStringLiteral("Depósito: N/A"));
+        QVERIFY(th::hasText(comp->pdfSection(), QStringLiteral("Nenhum arquivo carregado")));
+        QVERIFY(noNotice());
+        shot(&app, QStringLiteral("produto-18-complementos-sem-pdf"));
+        th::click(comp->pdfSection()->uploadButton());
+        QVERIFY(th::waitUntil([&] { return comp->pdfSection()->isBusy(); }));
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("PDF enviado e salvo com sucesso!"), 15000));
+        QVERIFY(th::waitUntil([&] { return comp->pdfSection()->config().hasFile(); }, 10000));
+
+        page->tabBar()->setCurrentIndex(5);
+        auto *fichas = qobject_cast<ProdutoFichaTecnicaTab *>(page->currentTab());
+        QVERIFY(th::waitUntil([&] { return fichas->state() == "empty"; }, 10000));
+        QVERIFY(noNotice());
+        shot(&app, QStringLiteral("produto-20-fichas-vazio"));
+        th::click(fichas->addButton());
+        auto *fd = waitForDialog<FichaTecnicaCrudDialog>(&app);
+        QVERIFY(fd);
+        th::typeText(fd->codigoFichaField()->edit(), QStringLiteral("FT-10061"));
+        th::click(fd->dataField()->edit());
+        CalendarMonthView *calendar = nullptr;
+        QVERIFY(th::waitUntil(
+            [&] {
+                calendar = app.findChild<CalendarMonthView *>(QStringLiteral("DatePickerCalendar"));
+                return calendar && calendar->isVisible();
+            },
+            10000));
+        QTest::qWait(200);
+        shot(&app, QStringLiteral("produto-21-data"));
+        const QDate dia(calendar->shownMonth().year(), calendar->shownMonth().month(), 1);
+        QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayRect(dia).center());
+        QVERIFY(th::waitUntil(
+            [&] { return fd->dataField()->text() == dia.toString(QStringLiteral("yyyy-MM-dd")); }));
+        QTest::qWait(300);
+        shot(&app, QStringLiteral("produto-22-ficha-nova"));
+        th::click(fd->saveButton());
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Ficha técnica adicionada!"), 10000));
+        QVERIFY(th::waitUntil([&] { return fichas->state() == "list"; }, 10000));
+        const QString chave = fichas->fichas().first().codigo;
+        QVERIFY(th::hasText(fichas->pdfSection(chave), QStringLiteral("Upload PDF")));
+        QVERIFY(th::hasText(fichas->pdfSection(chave), QStringLiteral("Nenhum arquivo carregado")));
+
+        // Delete it from its card's menu.
+        QTest::qWait(300);
+        auto *menuButton =
+            fichas->cards().first()->findChild<QPushButton *>(QStringLiteral("FichaMenu"));
+        th::click(menuButton);
+        auto *menu = app.findChild<pform::PopupMenu *>();
+        QVERIFY(menu && menu->isVisible());
+        shot(&app, QStringLiteral("produto-23-ficha-menu"));
+        th::click(menu->buttons().at(1));
+        QVERIFY(th::waitUntil([&] { return OverlayDialog::topDialog(&app) != nullptr; }));
+        QTest::qWait(200);
+        QVERIFY(
+            th::hasText(OverlayDialog::topDialog(&app),
+                        QStringLiteral("Deseja realmente excluir a ficha técnica \"FT-10061\"?")));
+        shot(&app, QStringLiteral("produto-24-ficha-excluir"));
+        th::click(th::findButton(OverlayDialog::topDialog(&app), QStringLiteral("Excluir")));
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Ficha técnica excluída!"), 10000));
+        QVERIFY(th::waitUntil([&] { return fichas->state() == "empty"; }, 10000));
+        QVERIFY(server(QStringLiteral("/ficha/10061")).toArray().isEmpty());
     }
 
     void productPageIsNoStartRoute()

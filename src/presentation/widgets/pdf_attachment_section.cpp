@@ -271,7 +271,6 @@ QCoro::Task<> PdfAttachmentSection::_uploadPDF()
     QPointer<PdfAttachmentSection> self(this);
     QPointer<QWidget> anchor = _anchor;
     PdfFilePicker::Choose pick = _container->get<PdfFilePicker>().choose;
-    setBusy(true);
     const auto choose = [self, pick]() -> std::optional<QString> {
         if (!self || !pick) {
             return std::nullopt;
@@ -297,15 +296,13 @@ QCoro::Task<> PdfAttachmentSection::_deletePDF()
     }
     QPointer<PdfAttachmentSection> self(this);
     QPointer<QWidget> anchor = _anchor;
-    setBusy(true);
     const bool sim = co_await pform::confirm(
         this, QStringLiteral("Confirmar exclusão"),
         QStringLiteral("Deseja realmente remover este arquivo?"), QStringLiteral("Remover"), false);
     if (!self || !anchor) {
         co_return;
     }
-    if (!sim) {
-        setBusy(false);
+    if (!sim || _busy) {
         co_return;
     }
     setBusy(true, QStringLiteral("Removendo PDF..."));

@@ -1,6 +1,7 @@
 #include "app/my_app.h"
 #include "core/routes/router.h"
 #include "core/services/rest_client.h"
+#include "core/widgets/date_range_picker.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
@@ -9,19 +10,25 @@
 #include "presentation/screens/produto/tabs/bom_list_view.h"
 #include "presentation/screens/produto/tabs/dados_gerais_editor.h"
 #include "presentation/screens/produto/tabs/produto_bom_tab.h"
+#include "presentation/screens/produto/tabs/produto_complementos_tab.h"
 #include "presentation/screens/produto/tabs/produto_dados_gerais_tab.h"
+#include "presentation/screens/produto/tabs/produto_ficha_tecnica_tab.h"
 #include "presentation/screens/produto/tabs/produto_producao_tab.h"
 #include "presentation/screens/produto/tabs/produto_qualidade_expedicao_tab.h"
 #include "presentation/widgets/dialogs/bom_item_crud_dialog.h"
+#include "presentation/widgets/dialogs/complementos_crud_dialog.h"
 #include "presentation/widgets/dialogs/expedicao_crud_dialog.h"
+#include "presentation/widgets/dialogs/ficha_tecnica_crud_dialog.h"
 #include "presentation/widgets/dialogs/molde_crud_dialog.h"
 #include "presentation/widgets/dialogs/qualidade_crud_dialog.h"
 #include "presentation/widgets/dialogs/tempo_producao_dialog.h"
 #include "presentation/widgets/dialogs/tipo_subproduto_crud_dialog.h"
 #include "presentation/widgets/dropdown_with_crud.h"
+#include "presentation/widgets/pdf_attachment_section.h"
 #include "presentation/widgets/produto_form_kit.h"
 #include "presentation/widgets/produto_search_field.h"
 #include "presentation/widgets/produto_search_model.h"
+#include "presentation/widgets/web_pdf_viewer.h"
 #include "support/await.h"
 #include "support/devserver.h"
 #include "support/test_env.h"
@@ -33,9 +40,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QNetworkAccessManager>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // Product registration against the demo backend, in a real window: product 10011 (which has a
 // complement with a PDF) is linked with a subproduct type created on the spot, the complement
@@ -512,6 +522,316 @@ private Q_SLOTS:
               "Altura: 40.5", "Largura: 60.0", "Espessura: 9.0", "Peso Líquido: 2,1"}) {
             QVERIFY2(tiles.contains(QString::fromUtf8(t)), t);
         }
+    }
+
+    // The documents of product 10011: a new product picture and a drawing for a new sheet are
+    // uploaded and linked, the complement and the sheet are edited (both PDFs stay linked on
+    // the server), the picture is viewed, and the drawing is removed (the file is gone from the
+    // store and the sheet names none).
+    void complementsAndSheets()
+    {
+        QVERIFY2(!devserver::baseUrl().isEmpty(), "the demo backend is not running");
+        QVERIFY(devserver::reset());
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("Desenho Bojo.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            QPainter p(&writer);
+            p.setFont(QFont(QStringLiteral("Sans"), 28));
+            p.drawText(QRect(0, 0, writer.width(), writer.height() / 3), Qt::AlignCenter,
+                       QStringLiteral("Bojo Bolha Tam. M"));
+            p.drawRect(writer.width() / 4, writer.height() / 3, writer.width() / 2,
+                       writer.height() / 4);
+        }
+        TestEnv env(devserver::baseUrl());
+        env.container().get<PdfFilePicker>().choose = [pdf](QWidget *) -> std::optional<QString> {
+            return pdf;
+        };
+        MyApp app(env.container(),
+                  MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")});
+        app.resize(th::windowSize());
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/dashboard")));
+        app.router().pushNamed(QStringLiteral("produtos"));
+        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/produtos")));
+        auto *page = qobject_cast<ProdutoFormPage *>(app.router().currentPage());
+        QVERIFY(page);
+        auto *geral = qobject_cast<ProdutoDadosGeraisTab *>(page->currentTab());
+        ProdutoSearchField *busca = geral->searchField();
+        th::typeText(busca->edit(), QStringLiteral("10011"));
+        QVERIFY(th::waitUntil(
+            [&] { return rowOf(busca->model(), "10011", ProdutoSearchModel::CodigoRole) >= 0; },
+            10000));
+        busca->chooseRow(rowOf(busca->model(), "10011", ProdutoSearchModel::CodigoRole));
+        QVERIFY(th::waitUntil([&] { return geral->saveButton()->isEnabled(); }, 10000));
+        th::click(geral->saveButton());
+        QVERIFY(th::waitUntil(
+            [&] { return qobject_cast<ProdutoBomTab *>(page->currentTab()) != nullptr; }, 10000));
+
+        // COMPLEMENTOS: the stored picture, replaced by a new upload.
+        page->tabBar()->setCurrentIndex(2);
+        auto *comp = qobject_cast<ProdutoComplementosTab *>(page->currentTab());
+        QVERIFY(comp);
+        QVERIFY(th::waitUntil(
+            [&] { return comp->state() == "card" && comp->lines().at(4) == "Cor: Nude"; }, 10000));
+        shot(&app, QStringLiteral("produto-10-complementos"));
+        th::click(comp->pdfSection()->uploadButton());
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("PDF enviado e salvo com sucesso!"), 15000));
+        QVERIFY(th::waitUntil(
+            [&] {
+                return comp->pdfSection() &&
+                       comp->pdfSection()->fileLabel()->text().startsWith("produto_10011_");
+            },
+            10000));
+        const QString imagem = comp->pdfSection()->fileLabel()->text();
+        QVERIFY(imagem.endsWith(QStringLiteral("Desenho_Bojo.pdf")));
+
+        // Edit the complement: the picture stays linked.
+        QTest::qWait(300);
+        th::click(comp->editButton());
+        auto *cd = waitForDialog<ComplementosCrudDialog>(&app);
+        QVERIFY(cd);
+        QVERIFY(th::waitUntil([&] { return cd->dropdown(3) != nullptr; }, 10000));
+        cd->depositoField()->edit()->selectAll();
+        th::typeText(cd->depositoField()->edit(), QStringLiteral("ALM-09 Revisado"));
+        shot(&app, QStringLiteral("produto-11-complementos-dialogo"));
+        th::click(cd->saveButton());
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Complementos salvos com sucesso!"), 10000));
+        QVERIFY(th::waitUntil([&] { return comp->lines().value(0) == "Depósito: ALM-09 Revisado"; },
+                              10000));
+        QJsonObject complemento = server(QStringLiteral("/complementos/10011")).toObject();
+        QCOMPARE(complemento.value("prodImagem").toString(), imagem);
+        QCOMPARE(complemento.value("idEmpresa").toString(), QStringLiteral("01"));
+
+        // View it.
+        QTest::qWait(300);
+        th::click(comp->pdfSection()->viewButton());
+        auto *viewer = waitForDialog<WebPdfViewer>(&app);
+        QVERIFY(viewer);
+        QVERIFY(th::waitUntil(
+            [&] {
+                return viewer->viewer() &&
+                       viewer->viewer()->estado() == PdfViewerComponent::Estado::Pronto;
+            },
+            15000));
+        QCOMPARE(viewer->title(), QStringLiteral("Imagem do Produto"));
+        QTest::qWait(200);
+        shot(&app, QStringLiteral("produto-12-visualizador"));
+        QTest::keyClick(viewer, Qt::Key_Escape);
+        QVERIFY(th::waitUntil([&] { return OverlayDialog::openDialogs(&app).isEmpty(); }));
+
+        // FICHA TÉCNICA: a new sheet, then its drawing.
+        page->tabBar()->setCurrentIndex(5);
+        auto *fichas = qobject_cast<ProdutoFichaTecnicaTab *>(page->currentTab());
+        QVERIFY(fichas);
+        QVERIFY(th::waitUntil([&] { return fichas->state() == "list"; }, 10000));
+        const qsizetype antes = fichas->fichas().size();
+        th::click(fichas->addButton());
+        auto *fd = waitForDialog<FichaTecnicaCrudDialog>(&app);
+        QVERIFY(fd);
+        th::typeText(fd->codigoFichaField()->edit(), QStringLiteral("FT-10011-B"));
+        th::typeText(fd->nrRevisaoField()->edit(), QStringLiteral("2"));
+        th::typeText(fd->dataField()->edit(), QStringLiteral("2026-12-15"));
+        shot(&app, QStringLiteral("produto-13-ficha-dialogo"));
+        th::click(fd->saveButton());
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Ficha técnica adicionada!"), 10000));
+        QVERIFY(th::waitUntil([&] { return fichas->fichas().size() == antes + 1; }, 10000));
+        QString chave;
+        for (const auto &f : fichas->fichas()) {
+            if (f.codigoFicha == QStringLiteral("FT-10011-B")) {
+                chave = f.codigo;
+            }
+        }
+        QVERIFY(!chave.isEmpty());
+        QVERIFY(th::hasText(fichas->pdfSection(chave), QStringLiteral("Nenhum arquivo carregado")));
+        th::click(fichas->pdfSection(chave)->uploadButton());
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("PDF enviado e salvo com sucesso!"), 15000));
+        QVERIFY(th::waitUntil(
+            [&] {
+                auto *s = fichas->pdfSection(chave);
+                return s && s->fileLabel() && s->fileLabel()->text().startsWith("ficha_10011_");
+            },
+            10000));
+        const QString desenho = fichas->pdfSection(chave)->fileLabel()->text();
+        shot(&app, QStringLiteral("produto-14-fichas"));
+
+        // Edit the sheet: its drawing stays linked.
+        QTest::qWait(300);
+        produtomodelo::ProdFichaProduto nova;
+        for (const auto &f : fichas->fichas()) {
+            if (f.codigo == chave) {
+                nova = f;
+            }
+        }
+        fichas->_showFichaDialog(nova);
+        auto *fe = waitForDialog<FichaTecnicaCrudDialog>(&app);
+        QVERIFY(fe);
+        fe->acoesField()->setText(QStringLiteral("Contorno ajustado."));
+        th::click(fe->saveButton());
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Ficha técnica atualizada!"), 10000));
+        auto fichaNoServidor = [&] {
+            for (const auto &v : server(QStringLiteral("/ficha/10011")).toArray()) {
+                if (v.toObject().value("codigo").toString() == chave) {
+                    return v.toObject();
+                }
+            }
+            return QJsonObject();
+        };
+        QJsonObject f = fichaNoServidor();
+        QCOMPARE(f.value("acoes").toString(), QStringLiteral("Contorno ajustado."));
+        QCOMPARE(f.value("imagem").toString(), desenho);
+        QCOMPARE(server(QStringLiteral("/complementos/10011")).toObject().value("prodImagem"),
+                 QJsonValue(imagem));
+
+        // Remove the drawing: the sheet is clean and the file is gone.
+        QTest::qWait(300);
+        QVERIFY(th::waitUntil([&] { return fichas->pdfSection(chave) != nullptr; }, 10000));
+        th::click(fichas->pdfSection(chave)->removeButton());
+        QVERIFY(th::waitUntil([&] { return OverlayDialog::topDialog(&app) != nullptr; }));
+        QTest::qWait(200);
+        shot(&app, QStringLiteral("produto-15-remover-pdf"));
+        th::click(th::findButton(OverlayDialog::topDialog(&app), QStringLiteral("Remover")));
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("PDF removido com sucesso!"), 10000));
+        QVERIFY(th::waitUntil(
+            [&] {
+                auto *s = fichas->pdfSection(chave);
+                return s && !s->config().hasFile();
+            },
+            10000));
+        f = fichaNoServidor();
+        QVERIFY(f.value("imagem").isNull());
+        QNetworkAccessManager nam;
+        RestClient rest(nam);
+        QCOMPARE(th::await(rest.get(devserver::baseUrl() + "/api/pdfs/" + desenho)).status, 404);
+        QCOMPARE(th::await(rest.get(devserver::baseUrl() + "/api/pdfs/" + imagem)).status, 200);
+    }
+
+    // A product without complementary data or sheets (10061): both empty states, a complement
+    // created with the dialog, its picture uploaded (the section busy meanwhile), and a sheet
+    // added with a date from the calendar and deleted from its card's menu.
+    void emptyTabsAndDialogs()
+    {
+        QVERIFY2(!devserver::baseUrl().isEmpty(), "the demo backend is not running");
+        QVERIFY(devserver::reset());
+        QVERIFY(devserver::fault(R"({"path":"/api/pdfs/upload","delayMs":1500})"));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("almofada.PDF"));
+        {
+            QPdfWriter writer(pdf);
+            QPainter p(&writer);
+            p.drawText(QRect(0, 0, writer.width(), writer.height() / 3), Qt::AlignCenter,
+                       QStringLiteral("Almofada"));
+        }
+        TestEnv env(devserver::baseUrl());
+        MyApp app(env.container(),
+                  MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")});
+        env.container().get<PdfFilePicker>().choose = [pdf, &app](QWidget *) {
+            // The upload is held for a moment: the section shows it is busy meanwhile.
+            QTimer::singleShot(600, &app,
+                               [&app] { shot(&app, QStringLiteral("produto-19-enviando")); });
+            return std::optional<QString>(pdf);
+        };
+        app.resize(th::windowSize());
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/dashboard")));
+        app.router().pushNamed(QStringLiteral("produtos"));
+        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/produtos")));
+        auto *page = qobject_cast<ProdutoFormPage *>(app.router().currentPage());
+        QVERIFY(page);
+        auto *geral = qobject_cast<ProdutoDadosGeraisTab *>(page->currentTab());
+        ProdutoSearchField *busca = geral->searchField();
+        th::typeText(busca->edit(), QStringLiteral("10061"));
+        QVERIFY(th::waitUntil(
+            [&] { return rowOf(busca->model(), "10061", ProdutoSearchModel::CodigoRole) >= 0; },
+            10000));
+        busca->chooseRow(rowOf(busca->model(), "10061", ProdutoSearchModel::CodigoRole));
+        QVERIFY(th::waitUntil([&] { return geral->saveButton()->isEnabled(); }, 10000));
+        th::click(geral->saveButton());
+        QVERIFY(th::waitUntil(
+            [&] { return qobject_cast<ProdutoBomTab *>(page->currentTab()) != nullptr; }, 10000));
+
+        page->tabBar()->setCurrentIndex(2);
+        auto *comp = qobject_cast<ProdutoComplementosTab *>(page->currentTab());
+        QVERIFY(th::waitUntil([&] { return comp->state() == "empty"; }, 10000));
+        // The pictures show the tab without the notice of the save before.
+        const auto noNotice = [&] {
+            return th::waitUntil([&] { return !th::currentNotice(&app); }, 6000);
+        };
+        QVERIFY(noNotice());
+        shot(&app, QStringLiteral("produto-16-complementos-vazio"));
+        th::click(th::findButton(comp, QStringLiteral("Cadastrar Complementos")));
+        auto *cd = waitForDialog<ComplementosCrudDialog>(&app);
+        QVERIFY(cd);
+        QVERIFY(th::waitUntil([&] { return cd->dropdown(3) != nullptr; }, 10000));
+        cd->dropdown(3)->combo()->setCurrentIndex(1);
+        Q_EMIT cd->dropdown(3)->combo()->activated(1);
+        shot(&app, QStringLiteral("produto-17-complementos-novo"));
+        th::click(cd->saveButton());
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Complementos salvos com sucesso!"), 10000));
+        QVERIFY(th::waitUntil([&] { return comp->state() == "card"; }, 10000));
+        QVERIFY(th::waitUntil([&] { return comp->lines().value(4) == "Cor: Branco"; }, 10000));
+        QCOMPARE(comp->lines().value(0), QStringLiteral("Depósito: N/A"));
+        QVERIFY(th::hasText(comp->pdfSection(), QStringLiteral("Nenhum arquivo carregado")));
+        QVERIFY(noNotice());
+        shot(&app, QStringLiteral("produto-18-complementos-sem-pdf"));
+        th::click(comp->pdfSection()->uploadButton());
+        QVERIFY(th::waitUntil([&] { return comp->pdfSection()->isBusy(); }));
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("PDF enviado e salvo com sucesso!"), 15000));
+        QVERIFY(th::waitUntil([&] { return comp->pdfSection()->config().hasFile(); }, 10000));
+
+        page->tabBar()->setCurrentIndex(5);
+        auto *fichas = qobject_cast<ProdutoFichaTecnicaTab *>(page->currentTab());
+        QVERIFY(th::waitUntil([&] { return fichas->state() == "empty"; }, 10000));
+        QVERIFY(noNotice());
+        shot(&app, QStringLiteral("produto-20-fichas-vazio"));
+        th::click(fichas->addButton());
+        auto *fd = waitForDialog<FichaTecnicaCrudDialog>(&app);
+        QVERIFY(fd);
+        th::typeText(fd->codigoFichaField()->edit(), QStringLiteral("FT-10061"));
+        th::click(fd->dataField()->edit());
+        CalendarMonthView *calendar = nullptr;
+        QVERIFY(th::waitUntil(
+            [&] {
+                calendar = app.findChild<CalendarMonthView *>(QStringLiteral("DatePickerCalendar"));
+                return calendar && calendar->isVisible();
+            },
+            10000));
+        QTest::qWait(200);
+        shot(&app, QStringLiteral("produto-21-data"));
+        const QDate dia(calendar->shownMonth().year(), calendar->shownMonth().month(), 1);
+        QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayRect(dia).center());
+        QVERIFY(th::waitUntil(
+            [&] { return fd->dataField()->text() == dia.toString(QStringLiteral("yyyy-MM-dd")); }));
+        QTest::qWait(300);
+        shot(&app, QStringLiteral("produto-22-ficha-nova"));
+        th::click(fd->saveButton());
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Ficha técnica adicionada!"), 10000));
+        QVERIFY(th::waitUntil([&] { return fichas->state() == "list"; }, 10000));
+        const QString chave = fichas->fichas().first().codigo;
+        QVERIFY(th::hasText(fichas->pdfSection(chave), QStringLiteral("Upload PDF")));
+        QVERIFY(th::hasText(fichas->pdfSection(chave), QStringLiteral("Nenhum arquivo carregado")));
+
+        // Delete it from its card's menu.
+        QTest::qWait(300);
+        auto *menuButton =
+            fichas->cards().first()->findChild<QPushButton *>(QStringLiteral("FichaMenu"));
+        th::click(menuButton);
+        auto *menu = app.findChild<pform::PopupMenu *>();
+        QVERIFY(menu && menu->isVisible());
+        shot(&app, QStringLiteral("produto-23-ficha-menu"));
+        th::click(menu->buttons().at(1));
+        QVERIFY(th::waitUntil([&] { return OverlayDialog::topDialog(&app) != nullptr; }));
+        QTest::qWait(200);
+        QVERIFY(
+            th::hasText(OverlayDialog::topDialog(&app),
+                        QStringLiteral("Deseja realmente excluir a ficha técnica \"FT-10061\"?")));
+        shot(&app, QStringLiteral("produto-24-ficha-excluir"));
+        th::click(th::findButton(OverlayDialog::topDialog(&app), QStringLiteral("Excluir")));
+        QVERIFY(th::waitForNotice(&app, QStringLiteral("Ficha técnica excluída!"), 10000));
+        QVERIFY(th::waitUntil([&] { return fichas->state() == "empty"; }, 10000));
+        QVERIFY(server(QStringLiteral("/ficha/10061")).toArray().isEmpty());
     }
 
     void productPageIsNoStartRoute()

@@ -5,7 +5,9 @@
 #include "core/widgets/ui_kit.h"
 #include "presentation/screens/produto/produto_tab_bar.h"
 #include "presentation/screens/produto/tabs/produto_bom_tab.h"
+#include "presentation/screens/produto/tabs/produto_complementos_tab.h"
 #include "presentation/screens/produto/tabs/produto_dados_gerais_tab.h"
+#include "presentation/screens/produto/tabs/produto_ficha_tecnica_tab.h"
 #include "presentation/screens/produto/tabs/produto_producao_tab.h"
 #include "presentation/screens/produto/tabs/produto_qualidade_expedicao_tab.h"
 #include "presentation/widgets/produto_form_kit.h"
@@ -16,17 +18,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-// A tab whose screen is not part of this build yet.
-QWidget *semConteudo(StateContainer &, const QString &, QWidget *parent)
-{
-    return pform::emptyState(QStringLiteral("construction"), 64, QStringLiteral("Em breve"),
-                             QStringLiteral("Esta seção ainda não está disponível."), parent);
-}
-
-} // namespace
-
 const QList<ProdutoFormPage::TabSpec> &ProdutoFormPage::tabs()
 {
     static const QList<TabSpec> list{
@@ -35,7 +26,10 @@ const QList<ProdutoFormPage::TabSpec> &ProdutoFormPage::tabs()
          [](StateContainer &c, const QString &codigo, QWidget *parent) -> QWidget * {
              return new ProdutoBomTab(c, codigo, parent);
          }},
-        {QStringLiteral("COMPLEMENTOS"), QStringLiteral("extension"), semConteudo},
+        {QStringLiteral("COMPLEMENTOS"), QStringLiteral("extension"),
+         [](StateContainer &c, const QString &codigo, QWidget *parent) -> QWidget * {
+             return new ProdutoComplementosTab(c, codigo, parent);
+         }},
         {QStringLiteral("PRODUÇÃO"), QStringLiteral("precision_manufacturing"),
          [](StateContainer &c, const QString &codigo, QWidget *parent) -> QWidget * {
              return new ProdutoProducaoTab(c, codigo, parent);
@@ -44,7 +38,10 @@ const QList<ProdutoFormPage::TabSpec> &ProdutoFormPage::tabs()
          [](StateContainer &c, const QString &codigo, QWidget *parent) -> QWidget * {
              return new ProdutoQualidadeExpedicaoTab(c, codigo, parent);
          }},
-        {QStringLiteral("FICHA TÉCNICA"), QStringLiteral("description"), semConteudo},
+        {QStringLiteral("FICHA TÉCNICA"), QStringLiteral("description"),
+         [](StateContainer &c, const QString &codigo, QWidget *parent) -> QWidget * {
+             return new ProdutoFichaTecnicaTab(c, codigo, parent);
+         }},
     };
     return list;
 }

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/state/data_source.h"
+#include "domain/models/produto_modelo_records.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class PdfAttachmentSection;
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QVBoxLayout;
+class StateContainer;
+namespace pform {
+class PopupMenu;
+}
+
+// "FICHA TÉCNICA": the product's technical sheets, one card each (code, revision and date, the
+// actions, and the drawing's PDF section) with a menu to edit or delete the sheet, the empty
+// state, and "Adicionar". A product has a handful of revisions, so each sheet is a small card
+// widget in a scrolling column.
+class ProdutoFichaTecnicaTab : public QWidget {
+    Q_OBJECT
+public:
+    ProdutoFichaTecnicaTab(StateContainer &container, QString produtoCodigo,
+                           QWidget *parent = nullptr);
+
+    // What the tab shows: "loading", "error", "empty" or "list".
+    [[nodiscard]] QString state() const { return _state; }
+    [[nodiscard]] QPushButton *addButton() const { return _add; }
+    // The cards, in the server's order.
+    [[nodiscard]] QList<QWidget *> cards() const;
+    [[nodiscard]] const QList<produtomodelo::ProdFichaProduto> &fichas() const { return _shown; }
+    // The PDF section of the card of the sheet with key `codigo` (null when not shown).
+    [[nodiscard]] PdfAttachmentSection *pdfSection(const QString &codigo) const;
+
+    QCoro::Task<> _showFichaDialog(std::optional<produtomodelo::ProdFichaProduto> ficha = {});
+    QCoro::Task<> _deleteFicha(produtomodelo::ProdFichaProduto ficha);
+    pform::PopupMenu *_showMenu(const produtomodelo::ProdFichaProduto &ficha, QPoint globalPos);
+
+    // The card's title and its second line.
+    static QString titulo(const produtomodelo::ProdFichaProduto &ficha);
+    static QString linhaRevisao(const produtomodelo::ProdFichaProduto &ficha);
+
+private:
+    void _refresh();
+    QWidget *_buildFichaCard(const produtomodelo::ProdFichaProduto &ficha, QWidget *parent);
+
+    StateContainer *_container;
+    QString _produtoCodigo;
+    Watch _watch;
+    QList<produtomodelo::ProdFichaProduto> _shown;
+    bool _built = false;
+    QPushButton *_add;
+    QStackedLayout *_stack;
+    QWidget *_loading;
+    QWidget *_errorPage;
+    QLabel *_errorLabel;
+    QWidget *_empty;
+    QWidget *_listHost;
+    QVBoxLayout *_listLayout;
+    QPointer<QWidget> _list;
+    QString _state;
+};

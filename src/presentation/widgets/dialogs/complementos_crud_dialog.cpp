@@ -1,0 +1,214 @@
+#include "presentation/widgets/dialogs/complementos_crud_dialog.h"
+
+#include "core/providers/produto_modelo_providers.h"
+#include "core/state/state_container.h"
+#include "core/widgets/overlay_dialog.h"
+#include "core/widgets/theme.h"
+#include "core/widgets/ui_kit.h"
+#include "presentation/widgets/dialogs/complementos_form_editor.h"
+#include "presentation/widgets/produto_form_kit.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace produtomodelo;
+
+namespace {
+constexpr int kContentWidth = 520;
+
+template<typename T, typename Key>
+QList<QPair<int, QString>> entriesOf(const QList<T> &list, Key key)
+{
+    QList<QPair<int, QString>> out;
+    out.reserve(list.size());
+    for (const T &item : list) {
+        out.append({item.*key, item.descricao});
+    }
+    return out;
+}
+} // namespace
+
+QCoro::Task<std::optional<ProdItemComplemento>>
+ComplementosCrudDialog::ask(QWidget *anchor, StateContainer &container, QString produtoCodigo,
+                            std::optional<ProdItemComplemento> complemento)
+{
+    co_return co_await open(anchor, container, std::move(produtoCodigo), std::move(complemento))
+        ->result();
+}
+
+ComplementosCrudDialog *ComplementosCrudDialog::open(QWidget *anchor, StateContainer &container,
+                                                     QString produtoCodigo,
+                                                     std::optional<ProdItemComplemento> complemento)
+{
+    auto *host = OverlayDialog::open(
+        anchor, {.title = {}, .maxWidth = kContentWidth, .minWidth = kContentWidth});
+    auto *d = new ComplementosCrudDialog(container, host, std::move(produtoCodigo),
+                                         std::move(complemento));
+    host->body()->addWidget(d);
+    return d;
+}
+
+QCoro::Task<std::optional<ProdItemComplemento>> ComplementosCrudDialog::result()
+{
+    OverlayDialog *host = _host;
+    co_return co_await host->resultAs<ProdItemComplemento>();
+}
+
+ComplementosCrudDialog::ComplementosCrudDialog(StateContainer &container, OverlayDialog *host,
+                                               QString produtoCodigo,
+                                               std::optional<ProdItemComplemento> complemento)
+    : QWidget(host), _host(host)
+{
+    setObjectName(QStringLiteral("ComplementosCrudDialog"));
+    const bool editing = complemento.has_value();
+    _editor = new ComplementosFormEditor(container, std::move(produtoCodigo),
+                                         std::move(complemento), this);
+
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    QPushButton *close = nullptr;
+    col->addWidget(pform::dialogHeader(editing ? QStringLiteral("Editar Complementos")
+                                               : QStringLiteral("Cadastrar Complementos"),
+                                       &close, this));
+    connect(close, &QPushButton::clicked, this, [this] {
+        if (_host) {
+            _host->done();
+        }
+    });
+
+    _deposito = new pform::TextInput(QStringLiteral("Depósito"), QString(), this);
+    _deposito->setText(_editor->deposito);
+    connect(_deposito->edit(), &QLineEdit::textChanged, this,
+            [this](const QString &t) { _editor->deposito = t; });
+    col->addWidget(_deposito);
+
+    const QString labels[4] = {QStringLiteral("Tipo Subproduto"), QStringLiteral("Tipo Material"),
+                               QStringLiteral("Ciclo"), QStringLiteral("Cor")};
+    for (int i = 0; i < 4; ++i) {
+        Slot &s = _slots[i];
+        s.label = labels[i];
+        s.host = new QWidget(this);
+        s.host->setMinimumHeight(56);
+        s.layout = new QVBoxLayout(s.host);
+        s.layout->setContentsMargins(0, 0, 0, 0);
+        col->addWidget(s.host);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 8, 0, 0);
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    _cancel = ui::textButton(QStringLiteral("Cancelar"), Colors::primary, {}, this);
+    buttons->addWidget(_cancel);
+    _save = new pform::BusyButton(QStringLiteral("Salvar"), {}, pform::kDark, this);
+    buttons->addWidget(_save);
+    col->addLayout(buttons);
+    connect(_cancel, &QPushButton::clicked, this, [this] {
+        if (_host) {
+            _host->done();
+        }
+    });
+    connect(_save, &QPushButton::clicked, this, [this] { _handleSave(); });
+    connect(_editor, &ComplementosFormEditor::changed, this, &ComplementosCrudDialog::_refresh);
+    _refresh();
+}
+
+pform::ComboInput *ComplementosCrudDialog::dropdown(int index) const
+{
+    return index >= 0 && index < 4 ? _slots[index].combo : nullptr;
+}
+
+template<typename T>
+void ComplementosCrudDialog::_fill(Slot &slot, const T &async,
+                                   const std::function<QList<QPair<int, QString>>()> &entries,
+                                   std::optional<int> *chosen)
+{
+    if (async.hasData()) {
+        if (!slot.combo) {
+            delete slot.content.data();
+            slot.combo = new pform::ComboInput(slot.label, slot.host);
+            slot.content = slot.combo;
+            slot.layout->addWidget(slot.combo);
+            slot.combo->show();
+            connect(slot.combo->combo(), &QComboBox::activated, this, [&slot, chosen](int i) {
+                if (i >= 0 && i < slot.codes.size()) {
+                    *chosen = slot.codes.at(i);
+                }
+            });
+        }
+        QComboBox *combo = slot.combo->combo();
+        const QSignalBlocker block(combo);
+        combo->clear();
+        slot.codes.clear();
+        for (const auto &[code, text] : entries()) {
+            slot.codes.append(code);
+            combo->addItem(text);
+        }
+        if (*chosen && !slot.codes.contains(**chosen)) {
+            // A stored code the list lacks: shown as such and kept.
+            slot.codes.append(**chosen);
+            combo->addItem(QStringLiteral("ID: ") + QString::number(**chosen));
+        }
+        combo->setCurrentIndex(*chosen ? int(slot.codes.indexOf(**chosen)) : -1);
+        return;
+    }
+    delete slot.content.data();
+    slot.combo = nullptr;
+    if (async.hasError()) {
+        auto *error = ui::label(QStringLiteral("Erro: ") + async.errorText(), 13, QFont::Normal,
+                                Colors::danger, slot.host);
+        error->setObjectName(QStringLiteral("ComplementoListaErro"));
+        slot.content = error;
+    } else {
+        auto *bar = new QProgressBar(slot.host);
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(4);
+        slot.content = bar;
+    }
+    slot.layout->addWidget(slot.content);
+    slot.content->show();
+}
+
+void ComplementosCrudDialog::_refresh()
+{
+    _fill(
+        _slots[0], _editor->tiposSubproduto(),
+        [this] { return entriesOf(_editor->tiposSubproduto().value(), &TipoSubproduto::codigo); },
+        &_editor->tipoSubproduto);
+    _fill(
+        _slots[1], _editor->tiposMaterial(),
+        [this] { return entriesOf(_editor->tiposMaterial().value(), &TipoMaterial::codigo); },
+        &_editor->tipoMaterial);
+    _fill(
+        _slots[2], _editor->ciclos(),
+        [this] { return entriesOf(_editor->ciclos().value(), &Ciclo::codCiclo); },
+        &_editor->idCiclo);
+    _fill(
+        _slots[3], _editor->cores(),
+        [this] { return entriesOf(_editor->cores().value(), &Cor::codigo); }, &_editor->idCor);
+    _save->setBusy(_editor->isBusy());
+}
+
+QCoro::Task<> ComplementosCrudDialog::_handleSave()
+{
+    if (_editor->isBusy()) {
+        co_return;
+    }
+    QPointer<ComplementosCrudDialog> self(this);
+    const auto r = co_await _editor->save();
+    if (!self || !_host) {
+        co_return;
+    }
+    if (r.ok) {
+        _host->done(QVariant::fromValue(*r.sent));
+    } else if (!r.message.isEmpty()) {
+        pform::notice(this, r.message, pform::NoticeKind::Failure);
+    }
+}

@@ -1,0 +1,98 @@
+#include "presentation/widgets/dialogs/complementos_form_editor.h"
+
+#include "core/helper/errors.h"
+#include "core/providers/produto_modelo_providers.h"
+#include "core/services/rest_client.h"
+#include "core/state/state_container.h"
+#include "domain/repositories/produto_modelo_repository.h"
+
+#include <QPointer>
+
+using namespace produtomodelo;
+
+ComplementosFormEditor::ComplementosFormEditor(StateContainer &container, QString produtoCodigo,
+                                               std::optional<ProdItemComplemento> stored,
+                                               QObject *parent)
+    : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo)),
+      _stored(std::move(stored))
+{
+    if (_stored) {
+        deposito = _stored->deposito.value_or(QString());
+        tipoMaterial = _stored->tipoMaterial;
+        idCiclo = _stored->idCiclo;
+        tipoSubproduto = _stored->tipoSubproduto;
+        idCor = _stored->idCor;
+    }
+    auto &p = _container->get<ProdutoModeloProviders>();
+    const auto emitChanged = [this] { Q_EMIT changed(); };
+    _tiposSubprodutoWatch = p.tipoSubprodutoListProvider().watch(this, emitChanged);
+    _tiposMaterialWatch = p.tipoMaterialListProvider().watch(this, emitChanged);
+    _ciclosWatch = p.ciclosListProvider().watch(this, emitChanged);
+    _coresWatch = p.coresListProvider().watch(this, emitChanged);
+}
+
+const AsyncValue<QList<TipoSubproduto>> &ComplementosFormEditor::tiposSubproduto() const
+{
+    return _container->get<ProdutoModeloProviders>().tipoSubprodutoListProvider().peek();
+}
+
+const AsyncValue<QList<TipoMaterial>> &ComplementosFormEditor::tiposMaterial() const
+{
+    return _container->get<ProdutoModeloProviders>().tipoMaterialListProvider().peek();
+}
+
+const AsyncValue<QList<Ciclo>> &ComplementosFormEditor::ciclos() const
+{
+    return _container->get<ProdutoModeloProviders>().ciclosListProvider().peek();
+}
+
+const AsyncValue<QList<Cor>> &ComplementosFormEditor::cores() const
+{
+    return _container->get<ProdutoModeloProviders>().coresListProvider().peek();
+}
+
+ProdItemComplemento ComplementosFormEditor::record() const
+{
+    ProdItemComplemento form;
+    form.codigo = _stored ? _stored->codigo : QString();
+    form.idProduto = _produtoCodigo;
+    form.deposito = deposito.isEmpty() ? std::nullopt : std::optional<QString>(deposito);
+    form.tipoMaterial = tipoMaterial;
+    form.idCiclo = idCiclo;
+    form.tipoSubproduto = tipoSubproduto;
+    form.idCor = idCor;
+    if (!_stored) {
+        return form;
+    }
+    return _stored->copyWith(form, &ProdItemComplemento::idProduto, &ProdItemComplemento::deposito,
+                             &ProdItemComplemento::tipoMaterial, &ProdItemComplemento::idCiclo,
+                             &ProdItemComplemento::tipoSubproduto, &ProdItemComplemento::idCor);
+}
+
+QCoro::Task<ComplementosFormEditor::SaveResult> ComplementosFormEditor::save()
+{
+    SaveResult result;
+    if (_busy) {
+        co_return result;
+    }
+    QPointer<ComplementosFormEditor> self(this);
+    const ProdItemComplemento complemento = record();
+    _busy = true;
+    Q_EMIT changed();
+    try {
+        co_await _container->get<ProdutoModeloProviders>()
+            .produtoModeloRepositoryProvider()
+            .createOrUpdateComplemento(complemento, this);
+        result.ok = true;
+        result.sent = complemento;
+    } catch (const RequestCancelledError &) {
+        co_return result;
+    } catch (const std::exception &e) {
+        result.message = QStringLiteral("Erro ao salvar: ") + errorText(e);
+    }
+    if (self) {
+        _busy = false;
+        Q_EMIT changed();
+    }
+    co_return result;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/state/async_value.h"
+#include "core/state/data_source.h"
+#include "domain/models/produto_modelo_records.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class StateContainer;
+
+// The complement form without widgets: the warehouse and the four codes (material type, cycle,
+// subproduct type, colour) with the lists they are chosen from; saves.
+//
+// - The fields start from the stored record (a code the list lacks stays chosen as it is).
+// - An edit sends the stored record with only the form's fields replaced, so the linked
+//   product picture (`prodImagem`) and `idEmpresa` go back as they were; a new record sends
+//   them as null and an empty `codigo`.
+// - "Depósito" left empty is sent as null; blanks are sent as typed.
+class ComplementosFormEditor : public QObject {
+    Q_OBJECT
+public:
+    struct SaveResult {
+        bool ok = false;
+        std::optional<produtomodelo::ProdItemComplemento> sent;
+        QString message; // "Erro ao salvar: " + the failure
+    };
+
+    ComplementosFormEditor(StateContainer &container, QString produtoCodigo,
+                           std::optional<produtomodelo::ProdItemComplemento> stored,
+                           QObject *parent = nullptr);
+
+    [[nodiscard]] bool isEditing() const { return _stored.has_value(); }
+    [[nodiscard]] bool isBusy() const { return _busy; }
+
+    // The form's fields (the dialog binds its widgets to them).
+    QString deposito;
+    std::optional<int> tipoMaterial;
+    std::optional<int> idCiclo;
+    std::optional<int> tipoSubproduto;
+    std::optional<int> idCor;
+
+    [[nodiscard]] const AsyncValue<QList<produtomodelo::TipoSubproduto>> &tiposSubproduto() const;
+    [[nodiscard]] const AsyncValue<QList<produtomodelo::TipoMaterial>> &tiposMaterial() const;
+    [[nodiscard]] const AsyncValue<QList<produtomodelo::Ciclo>> &ciclos() const;
+    [[nodiscard]] const AsyncValue<QList<produtomodelo::Cor>> &cores() const;
+
+    // What a save sends now.
+    [[nodiscard]] produtomodelo::ProdItemComplemento record() const;
+    QCoro::Task<SaveResult> save();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    StateContainer *_container;
+    QString _produtoCodigo;
+    std::optional<produtomodelo::ProdItemComplemento> _stored;
+    Watch _tiposSubprodutoWatch;
+    Watch _tiposMaterialWatch;
+    Watch _ciclosWatch;
+    Watch _coresWatch;
+    bool _busy = false;
+};

@@ -1,0 +1,126 @@
+#include "presentation/widgets/dialogs/ficha_form_editor.h"
+
+#include "core/helper/errors.h"
+#include "core/helper/number_text.h"
+#include "core/providers/produto_modelo_providers.h"
+#include "core/services/rest_client.h"
+#include "core/state/state_container.h"
+#include "domain/repositories/produto_modelo_repository.h"
+
+#include <QPointer>
+
+using namespace produtomodelo;
+
+namespace {
+std::optional<QString> unlessEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+} // namespace
+
+FichaFormEditor::FichaFormEditor(StateContainer &container, QString produtoCodigo,
+                                 std::optional<ProdFichaProduto> stored, QObject *parent)
+    : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo)),
+      _stored(std::move(stored))
+{
+    if (_stored) {
+        codigoFicha = _stored->codigoFicha.value_or(QString());
+        nrRevisao = _stored->nrRevisao ? QString::number(*_stored->nrRevisao) : QString();
+        data = _stored->data.value_or(QString());
+        acoes = _stored->acoes.value_or(QString());
+    }
+}
+
+QString FichaFormEditor::dateText(QDate date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+std::optional<QString> FichaFormEditor::nrRevisaoError() const
+{
+    if (!numtext::parseWhole(nrRevisao).valid()) {
+        return QStringLiteral("Digite um número válido");
+    }
+    return std::nullopt;
+}
+
+ProdFichaProduto FichaFormEditor::record() const
+{
+    ProdFichaProduto form;
+    form.codigo = _stored ? _stored->codigo : QString();
+    form.idProduto = _produtoCodigo;
+    form.codigoFicha = unlessEmpty(codigoFicha);
+    form.data = unlessEmpty(data);
+    form.acoes = unlessEmpty(acoes);
+    form.nrRevisao = numtext::parseWhole(nrRevisao).value;
+    if (!_stored) {
+        return form;
+    }
+    return _stored->copyWith(form, &ProdFichaProduto::idProduto, &ProdFichaProduto::codigoFicha,
+                             &ProdFichaProduto::data, &ProdFichaProduto::acoes,
+                             &ProdFichaProduto::nrRevisao);
+}
+
+QCoro::Task<FichaFormEditor::SaveResult> FichaFormEditor::save()
+{
+    SaveResult result;
+    if (_busy || nrRevisaoError()) {
+        co_return result;
+    }
+    QPointer<FichaFormEditor> self(this);
+    const ProdFichaProduto ficha = record();
+    _busy = true;
+    Q_EMIT changed();
+    auto &repository = _container->get<ProdutoModeloProviders>().produtoModeloRepositoryProvider();
+    try {
+        if (_stored) {
+            if (!co_await repository.updateFicha(_stored->codigo, ficha, this)) {
+                throw AppException(QStringLiteral("Falha ao atualizar ficha técnica"));
+            }
+        } else {
+            co_await repository.createFicha(ficha, this);
+        }
+        result.kind = SaveResult::Kind::Saved;
+        result.sent = ficha;
+    } catch (const RequestCancelledError &) {
+        co_return result;
+    } catch (const std::exception &e) {
+        result.kind = SaveResult::Kind::Failed;
+        result.message = QStringLiteral("Erro ao salvar: ") + errorText(e);
+    }
+    if (self) {
+        _busy = false;
+        Q_EMIT changed();
+    }
+    co_return result;
+}
+
+QCoro::Task<FichaFormEditor::DeleteResult> FichaFormEditor::remove(StateContainer *container,
+                                                                   QString produtoCodigo,
+                                                                   QString codigo,
+                                                                   QPointer<QObject> scope)
+{
+    DeleteResult out;
+    auto &providers = container->get<ProdutoModeloProviders>();
+    try {
+        if (!co_await providers.produtoModeloRepositoryProvider().deleteFicha(codigo, scope)) {
+            throw AppException(QStringLiteral("Falha ao excluir ficha técnica"));
+        }
+        out.ok = true;
+        out.message = QStringLiteral("Ficha técnica excluída!");
+    } catch (const RequestCancelledError &) {
+        co_return out;
+    } catch (const std::exception &e) {
+        out.message = QStringLiteral("Erro ao excluir: ") + errorText(e);
+    }
+    if (scope) {
+        providers.invalidateFichas(produtoCodigo);
+    }
+    co_return out;
+}
+
+QString FichaFormEditor::textoConfirmacao(const ProdFichaProduto &ficha)
+{
+    return QStringLiteral("Deseja realmente excluir a ficha técnica \"") +
+           ficha.codigoFicha.value_or(ficha.codigo) + QStringLiteral("\"?");
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "domain/models/produto_modelo_records.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class StateContainer;
+
+// The technical sheet form without widgets: code, revision, date and actions; validates and
+// saves.
+//
+// - Texts are sent as typed, each null when empty; the date is not checked.
+// - "Número da Revisão" must be a whole number when filled: "Digite um número válido".
+// - An edit sends the stored sheet with only the form's fields replaced, so the linked drawing
+//   (`imagem`) and `idEmpresa` go back as they were; a new sheet sends them as null.
+// - A refused create or update is a failure: "Erro ao salvar: Exception: …".
+class FichaFormEditor : public QObject {
+    Q_OBJECT
+public:
+    struct SaveResult {
+        enum class Kind { Invalid, Saved, Failed } kind = Kind::Invalid;
+        std::optional<produtomodelo::ProdFichaProduto> sent;
+        QString message;
+    };
+
+    FichaFormEditor(StateContainer &container, QString produtoCodigo,
+                    std::optional<produtomodelo::ProdFichaProduto> stored,
+                    QObject *parent = nullptr);
+
+    [[nodiscard]] bool isEditing() const { return _stored.has_value(); }
+    [[nodiscard]] bool isBusy() const { return _busy; }
+
+    QString codigoFicha;
+    QString nrRevisao;
+    QString data;
+    QString acoes;
+
+    // A picked date as the field shows it: "YYYY-MM-DD".
+    static QString dateText(QDate date);
+    // The revision field's error, if any.
+    [[nodiscard]] std::optional<QString> nrRevisaoError() const;
+    // What a save sends now (valid form only).
+    [[nodiscard]] produtomodelo::ProdFichaProduto record() const;
+    QCoro::Task<SaveResult> save();
+
+    // Deletes a sheet (its drawing stays in the file store): "Ficha técnica excluída!", or
+    // "Erro ao excluir: " + the failure, a refusal included. The sheets reload either way.
+    struct DeleteResult {
+        bool ok = false;
+        QString message;
+    };
+    static QCoro::Task<DeleteResult> remove(StateContainer *container, QString produtoCodigo,
+                                            QString codigo, QPointer<QObject> scope);
+    // The confirmation text, naming the sheet by its code (or its key).
+    static QString textoConfirmacao(const produtomodelo::ProdFichaProduto &ficha);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    StateContainer *_container;
+    QString _produtoCodigo;
+    std::optional<produtomodelo::ProdFichaProduto> _stored;
+    bool _busy = false;
+};

@@ -1,0 +1,188 @@
+#include "presentation/widgets/dialogs/ficha_tecnica_crud_dialog.h"
+
+#include "core/helper/clock.h"
+#include "core/state/state_container.h"
+#include "core/widgets/overlay_dialog.h"
+#include "core/widgets/theme.h"
+#include "core/widgets/ui_kit.h"
+#include "presentation/widgets/dialogs/date_picker_dialog.h"
+#include "presentation/widgets/dialogs/ficha_form_editor.h"
+#include "presentation/widgets/produto_form_kit.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace produtomodelo;
+
+namespace {
+constexpr int kContentWidth = 520;
+const QDate kFirst(2000, 1, 1);
+const QDate kLast(2100, 1, 1);
+} // namespace
+
+QCoro::Task<std::optional<ProdFichaProduto>>
+FichaTecnicaCrudDialog::ask(QWidget *anchor, StateContainer &container, QString produtoCodigo,
+                            std::optional<ProdFichaProduto> ficha)
+{
+    co_return co_await open(anchor, container, std::move(produtoCodigo), std::move(ficha))
+        ->result();
+}
+
+FichaTecnicaCrudDialog *FichaTecnicaCrudDialog::open(QWidget *anchor, StateContainer &container,
+                                                     QString produtoCodigo,
+                                                     std::optional<ProdFichaProduto> ficha)
+{
+    auto *host = OverlayDialog::open(
+        anchor, {.title = {}, .maxWidth = kContentWidth, .minWidth = kContentWidth});
+    auto *d =
+        new FichaTecnicaCrudDialog(container, host, std::move(produtoCodigo), std::move(ficha));
+    host->body()->addWidget(d);
+    return d;
+}
+
+QCoro::Task<std::optional<ProdFichaProduto>> FichaTecnicaCrudDialog::result()
+{
+    OverlayDialog *host = _host;
+    co_return co_await host->resultAs<ProdFichaProduto>();
+}
+
+FichaTecnicaCrudDialog::FichaTecnicaCrudDialog(StateContainer &container, OverlayDialog *host,
+                                               QString produtoCodigo,
+                                               std::optional<ProdFichaProduto> ficha)
+    : QWidget(host), _container(&container), _host(host)
+{
+    setObjectName(QStringLiteral("FichaTecnicaCrudDialog"));
+    const bool editing = ficha.has_value();
+    _editor = new FichaFormEditor(container, std::move(produtoCodigo), std::move(ficha), this);
+
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    QPushButton *close = nullptr;
+    col->addWidget(pform::dialogHeader(editing ? QStringLiteral("Editar Ficha Técnica")
+                                               : QStringLiteral("Adicionar Ficha Técnica"),
+                                       &close, this));
+    connect(close, &QPushButton::clicked, this, [this] {
+        if (_host) {
+            _host->done();
+        }
+    });
+
+    _codigoFicha = new pform::TextInput(QStringLiteral("Código da Ficha"), QString(), this);
+    _codigoFicha->setText(_editor->codigoFicha);
+    connect(_codigoFicha->edit(), &QLineEdit::textChanged, this,
+            [this](const QString &t) { _editor->codigoFicha = t; });
+    col->addWidget(_codigoFicha);
+
+    _nrRevisao = new pform::TextInput(QStringLiteral("Número da Revisão"), QString(), this);
+    _nrRevisao->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    _nrRevisao->setText(_editor->nrRevisao);
+    connect(_nrRevisao->edit(), &QLineEdit::textChanged, this, [this](const QString &t) {
+        _editor->nrRevisao = t;
+        if (_tentou) {
+            _nrRevisao->setError(_editor->nrRevisaoError());
+        }
+    });
+    col->addWidget(_nrRevisao);
+
+    auto *dataRow = new QHBoxLayout;
+    dataRow->setSpacing(8);
+    _data = new pform::TextInput(QStringLiteral("Data"), QStringLiteral("YYYY-MM-DD"), this);
+    _data->setText(_editor->data);
+    _data->edit()->installEventFilter(this);
+    connect(_data->edit(), &QLineEdit::textChanged, this,
+            [this](const QString &t) { _editor->data = t; });
+    dataRow->addWidget(_data, 1);
+    _pick = ui::iconButton(QStringLiteral("calendar_today"), Colors::primary,
+                           QStringLiteral("Escolher data"), 40, this);
+    _pick->setObjectName(QStringLiteral("FichaDataPicker"));
+    connect(_pick, &QPushButton::clicked, this, [this] { _pickDate(); });
+    dataRow->addWidget(_pick, 0, Qt::AlignTop);
+    col->addLayout(dataRow);
+
+    _acoes = new pform::TextAreaInput(QStringLiteral("Ações"), QString(), 3, this);
+    _acoes->setText(_editor->acoes);
+    connect(_acoes->edit(), &QPlainTextEdit::textChanged, this,
+            [this] { _editor->acoes = _acoes->text(); });
+    col->addWidget(_acoes);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 8, 0, 0);
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    _cancel = ui::textButton(QStringLiteral("Cancelar"), Colors::primary, {}, this);
+    buttons->addWidget(_cancel);
+    _save = new pform::BusyButton(QStringLiteral("Salvar"), {}, pform::kDark, this);
+    buttons->addWidget(_save);
+    col->addLayout(buttons);
+    connect(_cancel, &QPushButton::clicked, this, [this] {
+        if (_host) {
+            _host->done();
+        }
+    });
+    connect(_save, &QPushButton::clicked, this, [this] { _handleSave(); });
+    connect(_editor, &FichaFormEditor::changed, this, &FichaTecnicaCrudDialog::_refresh);
+    _refresh();
+}
+
+bool FichaTecnicaCrudDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click on the date field opens the calendar; typing still works.
+    if (watched == _data->edit() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        _pickDate();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FichaTecnicaCrudDialog::_refresh()
+{
+    _save->setBusy(_editor->isBusy());
+    _cancel->setEnabled(!_editor->isBusy());
+}
+
+QCoro::Task<> FichaTecnicaCrudDialog::_pickDate()
+{
+    if (_picking) {
+        co_return;
+    }
+    _picking = true;
+    QPointer<FichaTecnicaCrudDialog> self(this);
+    const QDate today = _container->clock().now().toLocalTime().date();
+    const auto day = co_await DatePickerDialog::ask(this, kFirst, kLast, today, today);
+    if (!self) {
+        co_return;
+    }
+    _picking = false;
+    if (day) {
+        _data->setText(FichaFormEditor::dateText(*day));
+    }
+}
+
+QCoro::Task<> FichaTecnicaCrudDialog::_handleSave()
+{
+    if (_editor->isBusy()) {
+        co_return;
+    }
+    _tentou = true;
+    _nrRevisao->setError(_editor->nrRevisaoError());
+    QPointer<FichaTecnicaCrudDialog> self(this);
+    const auto r = co_await _editor->save();
+    if (!self || !_host) {
+        co_return;
+    }
+    switch (r.kind) {
+    case FichaFormEditor::SaveResult::Kind::Invalid:
+        break;
+    case FichaFormEditor::SaveResult::Kind::Saved:
+        _host->done(QVariant::fromValue(*r.sent));
+        break;
+    case FichaFormEditor::SaveResult::Kind::Failed:
+        pform::notice(this, r.message, pform::NoticeKind::Failure);
+        break;
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "data/services/file_upload_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class StateContainer;
+namespace pform {
+class BusyButton;
+}
+
+// How a PDF on this machine is chosen: the platform's file-open dialog by default. A group of
+// the root state container (container.get<PdfFilePicker>()), so that tests answer the choice.
+class PdfFilePicker {
+public:
+    using Choose = std::function<std::optional<QString>(QWidget *parent)>;
+
+    explicit PdfFilePicker(StateContainer &container);
+    Choose choose;
+
+    // "Selecione o arquivo PDF", one file, PDFs only (".pdf" in any case of letters); a file of
+    // another kind typed into the dialog counts as no choice.
+    static std::optional<QString> chooseWithDialog(QWidget *parent);
+};
+
+// The PDF attached to a product-model record: the complement's product picture or a technical
+// sheet's drawing. Upload, link, unlink and delete run here, without widgets.
+namespace pdfanexo {
+
+enum class Alvo { Complemento, Ficha };
+
+struct Config {
+    Alvo alvo = Alvo::Complemento;
+    QString produtoCodigo;
+    QString fichaKey;                   // the sheet's `codigo` (Ficha)
+    std::optional<QString> codigoFicha; // the sheet's own code, for the viewer title (Ficha)
+    std::optional<QString> fileName;    // the stored name the record holds
+
+    [[nodiscard]] bool hasFile() const { return fileName && !fileName->isEmpty(); }
+    [[nodiscard]] QString heading() const;
+    [[nodiscard]] QString tipo() const;
+    [[nodiscard]] QString viewerTitle() const;
+};
+
+struct Outcome {
+    enum class Kind { Nothing, Success, Warning, Failure } kind = Kind::Nothing;
+    QString message; // the notice's text
+};
+
+// Chooses a file, uploads it and links it to the record: "PDF enviado e salvo com sucesso!"
+// (the record reloads); a refused link "PDF enviado mas falhou ao salvar no banco"; any failure
+// "Erro ao enviar PDF: " + its text; a cancelled choice, nothing. The work belongs to `scope`
+// (the screen), not to the widget that started it.
+QCoro::Task<Outcome> upload(StateContainer *container, Config config,
+                            FileUploadService::ChooseFile choose, QPointer<QObject> scope);
+// Unlinks the record first and only then deletes the file, so a record never names a file that
+// is gone: a refused unlink keeps the file and answers "Erro ao remover PDF: " + the failure; a
+// refused delete after the unlink is only logged (the record is already clean). The record
+// reloads in every case.
+QCoro::Task<Outcome> remove(StateContainer *container, Config config, QPointer<QObject> scope);
+// The address the stored file is shown from (empty when its name cannot be a path segment).
+QString url(StateContainer &container, const Config &config);
+
+} // namespace pdfanexo
+
+// The PDF section of a record: its heading; a green box with the file's name, "Arquivo
+// carregado", a view and a remove button, or a grey box "Nenhum arquivo carregado"; and the
+// button "Upload PDF" / "Substituir PDF". Notices go to `noticeAnchor` (the tab), which also owns
+// the operations, so they finish even when this section is rebuilt by a reload.
+class PdfAttachmentSection : public QWidget {
+    Q_OBJECT
+public:
+    PdfAttachmentSection(StateContainer &container, pdfanexo::Config config, QWidget *noticeAnchor,
+                         QWidget *parent = nullptr);
+
+    [[nodiscard]] const pdfanexo::Config &config() const { return _config; }
+    [[nodiscard]] pform::BusyButton *uploadButton() const { return _upload; }
+    [[nodiscard]] QPushButton *viewButton() const { return _view; }
+    [[nodiscard]] QPushButton *removeButton() const { return _remove; }
+    [[nodiscard]] QLabel *fileLabel() const { return _file; }
+    [[nodiscard]] bool isBusy() const { return _busy; }
+
+    QCoro::Task<> _uploadPDF();
+    QCoro::Task<> _deletePDF();
+    void _showPDFViewer();
+
+private:
+    void setBusy(bool busy, const QString &text = {});
+
+    StateContainer *_container;
+    pdfanexo::Config _config;
+    QPointer<QWidget> _anchor;
+    QLabel *_file = nullptr;
+    QPushButton *_view = nullptr;
+    QPushButton *_remove = nullptr;
+    pform::BusyButton *_upload;
+    QLabel *_busyText;
+    bool _busy = false;
+};

@@ -32,10 +32,12 @@ if [ "${ORVANTO_SKIP_SANITIZERS:-0}" != "1" ]; then
   # Line tables only (-g1): enough for the sanitizers' reports, much cheaper to build.
   configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
     -DORVANTO_WERROR=$werror -DORVANTO_SANITIZE=ON -DORVANTO_BUILD_BENCH=OFF
-  # Leak detection is still off: some operator-side tests leave frames and objects behind at
-  # teardown (eight test programs report leaks); it goes back on once they are cleared.
-  say "Client tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-  ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  # Leak detection stays on: a coroutine frame left waiting for a request or a dialog, or an
+  # object left without an owner, when its window or the state container goes is a leak, and
+  # fails the run. (The few leaks inside Qt itself are suppressed in tests/lsan.supp, which the
+  # tests of this build read through LSAN_OPTIONS.)
+  say "Client tests under AddressSanitizer + UndefinedBehaviorSanitizer (with leak detection)"
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$ROOT/build-asan" --output-on-failure --parallel 2 --timeout 600
 fi
 say "All tests passed"

@@ -6,7 +6,9 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
+#include <QWebSocket>
 
 // The WebSocket client against a loopback server: sending, receiving, the fixed reconnect policy
 // and the final close.
@@ -112,6 +114,29 @@ private Q_SLOTS:
         QCOMPARE(received.count(), 0);
         ws.connect(); // closed for good
         QVERIFY(!ws.isConnected());
+    }
+
+    // Closed while the opening handshake is under way with a peer that went silent: the channel
+    // waits to say goodbye owned by the application (so it cannot outlive it, even when the
+    // event loop never runs again), and is dropped once the wait is over.
+    void closedWhileOpeningIsNotLeftBehind()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        FakeClock clock;
+        WebSocketService ws(
+            QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/timer").arg(silent.serverPort())), clock);
+        ws.setGoodbyeLimitMs(300);
+        ws.connect();
+        QVERIFY(th::waitUntil([&] { return silent.hasPendingConnections(); }));
+        const auto lingering = [] {
+            return QCoreApplication::instance()
+                ->findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly)
+                .size();
+        };
+        ws.disconnect();
+        QCOMPARE(lingering(), 1);
+        QVERIFY(th::waitUntil([&] { return lingering() == 0; }, 3000));
     }
 
     // The real delay, once, on the system clock.

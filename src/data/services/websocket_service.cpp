@@ -2,7 +2,9 @@
 
 #include "core/helper/logging.h"
 
+#include <QCoreApplication>
 #include <QSslError>
+#include <QTimer>
 #include <QWebSocket>
 
 WebSocketService::WebSocketService(QUrl url, Clock &clock, int reconnectDelayMs, QObject *parent)
@@ -113,7 +115,10 @@ void WebSocketService::disconnect()
     if (_channel) {
         QWebSocket *channel = _channel;
         channel->disconnect(this);
-        channel->setParent(nullptr); // outlives the service while it finishes closing
+        // The channel outlives the service while it says goodbye. The application owns it
+        // meanwhile: a goodbye still under way when the application ends goes with it instead
+        // of being left behind (its deleteLater never runs once the event loop has stopped).
+        channel->setParent(QCoreApplication::instance());
         if (channel->state() == QAbstractSocket::ConnectedState) {
             channel->close(QWebSocketProtocol::CloseCodeGoingAway);
             channel->deleteLater();
@@ -130,6 +135,12 @@ void WebSocketService::disconnect()
             QObject::connect(channel, &QWebSocket::disconnected, channel, &QObject::deleteLater);
             QObject::connect(channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
                              channel, &QObject::deleteLater);
+            // A peer that accepted the connection and then went silent would keep the channel
+            // for ever: give up on the goodbye after a while.
+            QTimer::singleShot(_goodbyeLimitMs, channel, [channel] {
+                channel->abort();
+                channel->deleteLater();
+            });
         }
         _channel = nullptr;
     }

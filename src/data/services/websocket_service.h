@@ -17,6 +17,7 @@ class WebSocketService : public QObject {
     Q_OBJECT
 public:
     static constexpr int kReconnectDelayMs = 5000;
+    static constexpr int kGoodbyeLimitMs = 10'000;
 
     WebSocketService(QUrl url, Clock &clock, int reconnectDelayMs = kReconnectDelayMs,
                      QObject *parent = nullptr);
@@ -33,8 +34,10 @@ public:
     // Sends one object as a JSON text frame; dropped with a warning when there is no connection.
     void send(const JObject &message);
     // Cancels a pending reconnect, closes the channel with code 1001 (going away) and closes the
-    // incoming stream; nothing is received or reconnected afterwards.
+    // incoming stream; nothing is received or reconnected afterwards. A channel still opening
+    // says goodbye once open, or is dropped after kGoodbyeLimitMs if the handshake never ends.
     void disconnect();
+    void setGoodbyeLimitMs(int ms) { _goodbyeLimitMs = ms; }
 
 Q_SIGNALS:
     // The incoming stream: each text frame as it arrived.
@@ -50,6 +53,7 @@ private:
     QUrl _url;
     Clock *_clock;
     int _reconnectDelayMs;
+    int _goodbyeLimitMs = kGoodbyeLimitMs;
     QPointer<QWebSocket> _channel;
     bool _connected = false;
     bool _closed = false;

@@ -581,10 +581,11 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil(
             [&] {
                 return comp->pdfSection() &&
-                       comp->pdfSection()->fileLabel()->text().startsWith("produto_10011_");
+                       comp->pdfSection()->config().fileName.value_or(QString()).startsWith(
+                           "produto_10011_");
             },
             10000));
-        const QString imagem = comp->pdfSection()->fileLabel()->text();
+        const QString imagem = comp->pdfSection()->config().fileName.value_or(QString());
         QVERIFY(imagem.endsWith(QStringLiteral("Desenho_Bojo.pdf")));
 
         // Edit the complement: the picture stays linked.
@@ -650,10 +651,10 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil(
             [&] {
                 auto *s = fichas->pdfSection(chave);
-                return s && s->fileLabel() && s->fileLabel()->text().startsWith("ficha_10011_");
+                return s && s->config().fileName.value_or(QString()).startsWith("ficha_10011_");
             },
             10000));
-        const QString desenho = fichas->pdfSection(chave)->fileLabel()->text();
+        const QString desenho = fichas->pdfSection(chave)->config().fileName.value_or(QString());
         shot(&app, QStringLiteral("produto-14-fichas"));
 
         // Edit the sheet: its drawing stays linked.

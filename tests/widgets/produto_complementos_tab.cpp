@@ -92,7 +92,8 @@ private Q_SLOTS:
         PdfAttachmentSection *pdf = w.tab->pdfSection();
         QVERIFY(pdf);
         QVERIFY(th::hasText(pdf, "Imagem do Produto (PDF)"));
-        QCOMPARE(pdf->fileLabel()->text(), QString("produto_10011.pdf"));
+        QCOMPARE(pdf->fileLabel()->toolTip(), QString("produto_10011.pdf"));
+        QCOMPARE(pdf->fileLabel()->text(), QString("produto_10011.pdf")); // it fits
         QVERIFY(th::hasText(pdf, "Arquivo carregado"));
         QCOMPARE(pdf->uploadButton()->text(), QString("Substituir PDF"));
         QCOMPARE(pdf->viewButton()->toolTip(), QString("Visualizar PDF"));
@@ -146,15 +147,16 @@ private Q_SLOTS:
         // A new record: empty key, no picture, "Depósito" empty as null, blanks as typed.
         auto *novo = ComplementosCrudDialog::open(&w.window, w.env->container(), "10011", {});
         QVERIFY(th::hasText(novo, "Cadastrar Complementos"));
-        QCOMPARE(novo->editor()->record().toJson().toQJson(), (QJsonObject{{"codigo", ""},
-                                                                 {"idProduto", "10011"},
-                                                                 {"deposito", QJsonValue()},
-                                                                 {"prodImagem", QJsonValue()},
-                                                                 {"tipoMaterial", QJsonValue()},
-                                                                 {"idEmpresa", QJsonValue()},
-                                                                 {"idCiclo", QJsonValue()},
-                                                                 {"tipoSubproduto", QJsonValue()},
-                                                                 {"idCor", QJsonValue()}}));
+        QCOMPARE(novo->editor()->record().toJson().toQJson(),
+                 (QJsonObject{{"codigo", ""},
+                              {"idProduto", "10011"},
+                              {"deposito", QJsonValue()},
+                              {"prodImagem", QJsonValue()},
+                              {"tipoMaterial", QJsonValue()},
+                              {"idEmpresa", QJsonValue()},
+                              {"idCiclo", QJsonValue()},
+                              {"tipoSubproduto", QJsonValue()},
+                              {"idCor", QJsonValue()}}));
         novo->editor()->deposito = "  ";
         QCOMPARE(novo->editor()->record().deposito, std::optional<QString>("  "));
     }

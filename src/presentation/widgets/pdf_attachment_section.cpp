@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const QColor kGreen{0x4C, 0xAF, 0x50};
@@ -213,7 +214,9 @@ PdfAttachmentSection::PdfAttachmentSection(StateContainer &container, pdfanexo::
         _file->setMinimumWidth(60);
         _file->setToolTip(*_config.fileName);
         _file->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        _file->setAccessibleName(*_config.fileName);
         _file->setText(*_config.fileName);
+        _file->installEventFilter(this); // cut with an ellipsis to the width it gets
         texts->addWidget(_file);
         texts->addWidget(ui::label(QStringLiteral("Arquivo carregado"), 12, QFont::Normal,
                                    Colors::textMuted, box));
@@ -250,6 +253,15 @@ PdfAttachmentSection::PdfAttachmentSection(StateContainer &container, pdfanexo::
     actions->addWidget(_busyText);
     actions->addStretch(1);
     col->addLayout(actions);
+}
+
+bool PdfAttachmentSection::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _file && event->type() == QEvent::Resize && _config.fileName) {
+        _file->setText(_file->fontMetrics().elidedText(*_config.fileName, Qt::ElideRight,
+                                                       std::max(0, _file->width())));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PdfAttachmentSection::setBusy(bool busy, const QString &text)

@@ -84,12 +84,16 @@ public:
     [[nodiscard]] pform::BusyButton *uploadButton() const { return _upload; }
     [[nodiscard]] QPushButton *viewButton() const { return _view; }
     [[nodiscard]] QPushButton *removeButton() const { return _remove; }
+    // The file's name, cut with an ellipsis when it does not fit (its tooltip holds it whole).
     [[nodiscard]] QLabel *fileLabel() const { return _file; }
     [[nodiscard]] bool isBusy() const { return _busy; }
 
     QCoro::Task<> _uploadPDF();
     QCoro::Task<> _deletePDF();
     void _showPDFViewer();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setBusy(bool busy, const QString &text = {});

@@ -116,6 +116,14 @@ ComplementosCrudDialog::ComplementosCrudDialog(StateContainer &container, Overla
     });
     connect(_save, &QPushButton::clicked, this, [this] { _handleSave(); });
     connect(_editor, &ComplementosFormEditor::changed, this, &ComplementosCrudDialog::_refresh);
+    // Closed while a save was on its way (Esc): the request ends with the dialog, and the tab
+    // reloads in case the server had already taken it.
+    connect(host, &OverlayDialog::finished, this,
+            [this, &container, codigo = _editor->produtoCodigo()](const QVariant &result) {
+                if (!result.isValid() && _editor->isBusy()) {
+                    container.get<ProdutoModeloProviders>().invalidateComplemento(codigo);
+                }
+            });
     _refresh();
 }
 

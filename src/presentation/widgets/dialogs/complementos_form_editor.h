@@ -34,6 +34,7 @@ public:
 
     [[nodiscard]] bool isEditing() const { return _stored.has_value(); }
     [[nodiscard]] bool isBusy() const { return _busy; }
+    [[nodiscard]] const QString &produtoCodigo() const { return _produtoCodigo; }
 
     // The form's fields (the dialog binds its widgets to them).
     QString deposito;

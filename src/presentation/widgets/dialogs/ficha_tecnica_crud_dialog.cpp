@@ -1,6 +1,7 @@
 #include "presentation/widgets/dialogs/ficha_tecnica_crud_dialog.h"
 
 #include "core/helper/clock.h"
+#include "core/providers/produto_modelo_providers.h"
 #include "core/state/state_container.h"
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
@@ -126,6 +127,12 @@ FichaTecnicaCrudDialog::FichaTecnicaCrudDialog(StateContainer &container, Overla
     });
     connect(_save, &QPushButton::clicked, this, [this] { _handleSave(); });
     connect(_editor, &FichaFormEditor::changed, this, &FichaTecnicaCrudDialog::_refresh);
+    // Closed while a save was on its way (Esc): the list reloads in case the server took it.
+    connect(host, &OverlayDialog::finished, this, [this](const QVariant &result) {
+        if (!result.isValid() && _editor->isBusy()) {
+            _container->get<ProdutoModeloProviders>().invalidateFichas(_editor->produtoCodigo());
+        }
+    });
     _refresh();
 }
 

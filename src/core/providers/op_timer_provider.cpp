@@ -310,32 +310,38 @@ void OpTimerNotifier::_send(const QString &type, const std::optional<QString> &m
     _webSocket->send(message);
 }
 
+std::optional<OpTimerSessionDTO> OpTimerNotifier::readMessage(const QString &message)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        throw AppException(QStringLiteral("JSON inválido (") + error.errorString() +
+                           QStringLiteral(" na posição ") + QString::number(error.offset) +
+                           QStringLiteral(")"));
+    }
+    const QJsonValue decoded = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    OLOG(lcApp) << QStringLiteral("📥 [OP_TIMER] Mensagem recebida: ") +
+                       QString::fromUtf8(jsonText(decoded));
+    if (!doc.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject object = doc.object();
+    if (object.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("UPDATE"))) {
+        return std::nullopt;
+    }
+    const auto payload = json::optObject(object, QStringLiteral("payload"));
+    if (!payload) {
+        return std::nullopt;
+    }
+    return OpTimerSessionDTO::fromJson(*payload);
+}
+
 void OpTimerNotifier::_onMessage(const QString &message)
 {
     try {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError) {
-            throw AppException(QStringLiteral("JSON inválido (") + error.errorString() +
-                               QStringLiteral(" na posição ") + QString::number(error.offset) +
-                               QStringLiteral(")"));
+        if (const auto session = readMessage(message)) {
+            _handleUpdate(*session);
         }
-        const QJsonValue decoded = doc.isObject() ? QJsonValue(doc.object())
-                                                  : QJsonValue(doc.array());
-        OLOG(lcApp) << QStringLiteral("📥 [OP_TIMER] Mensagem recebida: ") +
-                           QString::fromUtf8(jsonText(decoded));
-        if (!doc.isObject()) {
-            return;
-        }
-        const QJsonObject object = doc.object();
-        if (object.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("UPDATE"))) {
-            return;
-        }
-        const auto payload = json::optObject(object, QStringLiteral("payload"));
-        if (!payload) {
-            return;
-        }
-        _handleUpdate(OpTimerSessionDTO::fromJson(*payload));
     } catch (const std::exception &e) {
         OLOG(lcApp) << QStringLiteral("Erro ao processar mensagem WS: ") + errorText(e);
     }

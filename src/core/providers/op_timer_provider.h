@@ -58,6 +58,11 @@ public:
     // Working hours: from 08:00:00 up to 17:48:59, every day.
     [[nodiscard]] static bool isHorarioDeTrabalho(const QTime &t);
 
+    // Reads a message of the timer's WebSocket: the session of an UPDATE; absent for any other
+    // JSON message; AppException for text that is not JSON, JsonReadError for a malformed
+    // session. Logs the message.
+    [[nodiscard]] static std::optional<OpTimerSessionDTO> readMessage(const QString &message);
+
 Q_SIGNALS:
     void stateChanged(const OpTimerState &state);
 

@@ -36,6 +36,49 @@ QCoro::Task<QJsonObject> GraphQLService::mutate(QString document, JObject variab
     return query(std::move(document), std::move(variables));
 }
 
+QJsonObject GraphQLService::readAnswer(int status, const QByteArray &responseBody)
+{
+    OLOG(lcGraphQL) << QStringLiteral("🔵 Response Status: ") + QString::number(status);
+    OLOG(lcGraphQL) << QStringLiteral("🔵 Response Body: ") + QString::fromUtf8(responseBody);
+
+    if (status != 200) {
+        OLOG(lcGraphQL) << QStringLiteral("🔴 HTTP Error: %1 - %2")
+                               .arg(status)
+                               .arg(QString::fromUtf8(responseBody));
+        throw GraphQLException(QStringLiteral("HTTP Error: ") + QString::number(status));
+    }
+
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(responseBody, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        throw AppException(QStringLiteral("resposta não é JSON válido: ") +
+                           parseError.errorString());
+    }
+    if (!doc.isObject()) {
+        throw JsonReadError(QStringLiteral("(resposta)"), QStringLiteral("um objeto"));
+    }
+    const QJsonObject answer = doc.object();
+    if (answer.contains(QStringLiteral("errors"))) {
+        const QJsonValue errorsValue = answer.value(QStringLiteral("errors"));
+        OLOG(lcGraphQL) << QStringLiteral("🔴 GraphQL Errors: ") +
+                               QString::fromUtf8(jsonText(errorsValue));
+        QJsonArray errors;
+        if (errorsValue.isArray()) {
+            errors = errorsValue.toArray();
+        } else if (!errorsValue.isNull() && !errorsValue.isUndefined()) {
+            errors.append(errorsValue);
+        }
+        throw GraphQLException(QStringLiteral("GraphQL Error"), errors);
+    }
+    const QJsonValue data = answer.value(QStringLiteral("data"));
+    if (!data.isObject()) {
+        throw JsonReadError(QStringLiteral("data"), QStringLiteral("um objeto"));
+    }
+    OLOG(lcGraphQL) << QStringLiteral("✅ GraphQL Success - Data: ") +
+                           QString::fromUtf8(jsonText(data));
+    return data.toObject();
+}
+
 QCoro::Task<QJsonObject> GraphQLService::query(QString document, std::optional<JObject> variables)
 {
     OLOG(lcGraphQL) << QStringLiteral("🔵 GraphQL Request to: ") + _endpoint;
@@ -70,46 +113,7 @@ QCoro::Task<QJsonObject> GraphQLService::query(QString document, std::optional<J
             throw TransportError(tls::transportErrorText(*reply));
         }
         const int status = statusAttr.toInt();
-        const QByteArray responseBody = reply->readAll();
-        OLOG(lcGraphQL) << QStringLiteral("🔵 Response Status: ") + QString::number(status);
-        OLOG(lcGraphQL) << QStringLiteral("🔵 Response Body: ") + QString::fromUtf8(responseBody);
-
-        if (status != 200) {
-            OLOG(lcGraphQL) << QStringLiteral("🔴 HTTP Error: %1 - %2")
-                                   .arg(status)
-                                   .arg(QString::fromUtf8(responseBody));
-            throw GraphQLException(QStringLiteral("HTTP Error: ") + QString::number(status));
-        }
-
-        QJsonParseError parseError{};
-        const QJsonDocument doc = QJsonDocument::fromJson(responseBody, &parseError);
-        if (parseError.error != QJsonParseError::NoError) {
-            throw AppException(QStringLiteral("resposta não é JSON válido: ") +
-                               parseError.errorString());
-        }
-        if (!doc.isObject()) {
-            throw JsonReadError(QStringLiteral("(resposta)"), QStringLiteral("um objeto"));
-        }
-        const QJsonObject answer = doc.object();
-        if (answer.contains(QStringLiteral("errors"))) {
-            const QJsonValue errorsValue = answer.value(QStringLiteral("errors"));
-            OLOG(lcGraphQL) << QStringLiteral("🔴 GraphQL Errors: ") +
-                                   QString::fromUtf8(jsonText(errorsValue));
-            QJsonArray errors;
-            if (errorsValue.isArray()) {
-                errors = errorsValue.toArray();
-            } else if (!errorsValue.isNull() && !errorsValue.isUndefined()) {
-                errors.append(errorsValue);
-            }
-            throw GraphQLException(QStringLiteral("GraphQL Error"), errors);
-        }
-        const QJsonValue data = answer.value(QStringLiteral("data"));
-        if (!data.isObject()) {
-            throw JsonReadError(QStringLiteral("data"), QStringLiteral("um objeto"));
-        }
-        OLOG(lcGraphQL) << QStringLiteral("✅ GraphQL Success - Data: ") +
-                               QString::fromUtf8(jsonText(data));
-        co_return data.toObject();
+        co_return readAnswer(status, reply->readAll());
     } catch (const GraphQLException &e) {
         OLOG(lcGraphQL) << QStringLiteral("🔴 GraphQL Exception caught: ") + e.text();
         throw;

@@ -40,6 +40,11 @@ public:
     // The same as query with variables; reads as a write at the call site.
     QCoro::Task<QJsonObject> mutate(QString document, JObject variables);
 
+    // Reads an HTTP answer of the endpoint: the `data` object of a 200 answer; GraphQLException
+    // for another status or an answer with "errors", JsonReadError or AppException for a body
+    // that is not a GraphQL answer. Logs the answer.
+    [[nodiscard]] static QJsonObject readAnswer(int status, const QByteArray &body);
+
 private:
     QString _endpoint;
     QNetworkAccessManager *_network;

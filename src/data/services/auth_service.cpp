@@ -30,6 +30,15 @@ const QString kAuthenticateUser =
 
 AuthService::AuthService(StateContainer &container) : _graphQL(&container.graphQL()) {}
 
+AuthResponse AuthService::readAnswer(const QJsonObject &data)
+{
+    if (!data.contains(QStringLiteral("authenticateUser"))) {
+        return AuthResponse::failure(QStringLiteral("Resposta inválida do servidor"));
+    }
+    return AuthResponse::fromJson(json::asObject(data.value(QStringLiteral("authenticateUser")),
+                                                 QStringLiteral("authenticateUser")));
+}
+
 QCoro::Task<AuthResponse> AuthService::authenticate(QString username, QString password)
 {
     // The password is never written here; the GraphQL client masks it in its own trace.
@@ -39,12 +48,7 @@ QCoro::Task<AuthResponse> AuthService::authenticate(QString username, QString pa
     variables.insert(QStringLiteral("password"), password);
     QString failure;
     try {
-        const QJsonObject data = co_await _graphQL->query(kAuthenticateUser, std::move(variables));
-        if (!data.contains(QStringLiteral("authenticateUser"))) {
-            co_return AuthResponse::failure(QStringLiteral("Resposta inválida do servidor"));
-        }
-        co_return AuthResponse::fromJson(json::asObject(
-            data.value(QStringLiteral("authenticateUser")), QStringLiteral("authenticateUser")));
+        co_return readAnswer(co_await _graphQL->query(kAuthenticateUser, std::move(variables)));
     } catch (const std::exception &e) {
         failure = errorText(e);
     }

@@ -17,6 +17,10 @@ public:
 
     QCoro::Task<AuthResponse> authenticate(QString username, QString password);
 
+    // The login result in the `data` object of the answer; a failure response when the result
+    // is missing, JsonReadError when it is malformed.
+    [[nodiscard]] static AuthResponse readAnswer(const QJsonObject &data);
+
 private:
     GraphQLService *_graphQL;
 };

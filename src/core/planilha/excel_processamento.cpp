@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
 
 namespace planilha {
 
@@ -134,7 +135,13 @@ Preparacao preparar(Sheet &sheet, const QString &sheetName)
             }
         } else {
             pedido = sheet.text(pedidoCol, r).trimmed();
-            linha = numtext::parseWhole(sheet.text(linhaCol, r)).value.value_or(0);
+            const Cell &linhaCell = sheet.cell(linhaCol, r);
+            if (linhaCell.kind() == CellKind::Whole) { // the usual case, without a text round trip
+                const qint64 v = linhaCell.wholeValue();
+                linha = v > 0 && v <= std::numeric_limits<int>::max() ? static_cast<int>(v) : 0;
+            } else {
+                linha = numtext::parseWhole(linhaCell.toText()).value.value_or(0);
+            }
         }
         const QString material = sheet.text(materialCol, r).trimmed();
         if (!pedido.isEmpty() && !material.isEmpty() && linha > 0) {

@@ -344,11 +344,15 @@ int main(int argc, char *argv[])
     double worstScrollCpu = 0;
     QScrollBar *bar = dialog->table()->verticalScrollBar();
     const int visibleRows = dialog->table()->viewport()->height() / 26;
-    for (int i = 1; i <= 40; ++i) {
+    // BENCH_PLANILHA_SCROLL_STEPS: more steps, for profiling the table's painting.
+    const int steps = qEnvironmentVariableIntValue("BENCH_PLANILHA_SCROLL_STEPS") > 0
+                          ? qEnvironmentVariableIntValue("BENCH_PLANILHA_SCROLL_STEPS")
+                          : 40;
+    for (int i = 1; i <= steps; ++i) {
         QElapsedTimer s;
         s.start();
         const double c0 = cpuMs();
-        bar->setValue(bar->maximum() * i / 40);
+        bar->setValue(bar->maximum() * (i % 40 + 1) / 40);
         dialog->table()->viewport()->repaint();
         worstScroll = std::max(worstScroll, s.nsecsElapsed() / 1e6);
         worstScrollCpu = std::max(worstScrollCpu, cpuMs() - c0);

@@ -289,6 +289,14 @@ void OverlayDialog::keyPressEvent(QKeyEvent *event)
 void OverlayDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    // Nothing is painted under the card but its rounded corners: the card covers the rest, and
+    // blending the barrier and the shadow there again on every repaint of the card's content
+    // (a table scrolling) would cost more than the content itself.
+    const QRect c = _card->geometry();
+    constexpr int kRadius = 16;
+    QRegion covered(c.adjusted(kRadius, 0, -kRadius, 0));
+    covered += c.adjusted(0, kRadius, 0, -kRadius);
+    p.setClipRegion(QRegion(rect()).subtracted(covered));
     p.fillRect(rect(), QColor(0, 0, 0, 138)); // the dimming barrier
     // A soft shadow below the card: rings of falling opacity, 8 px down.
     p.setRenderHint(QPainter::Antialiasing);

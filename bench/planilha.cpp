@@ -139,20 +139,34 @@ protected:
     {
         auto *socket = new QTcpSocket(this);
         socket->setSocketDescriptor(fd);
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
-            if (headerEnd < 0) {
-                return;
+        // The headers are parsed once; the body is only counted (the server's own time is not
+        // what is measured).
+        struct Pending {
+            QByteArray head;
+            qint64 bodyLeft = -1;
+        };
+        auto pending = std::make_shared<Pending>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, pending] {
+            QByteArray chunk = socket->readAll();
+            if (pending->bodyLeft < 0) {
+                pending->head += chunk;
+                const qsizetype headerEnd = pending->head.indexOf("\r\n\r\n");
+                if (headerEnd < 0) {
+                    return;
+                }
+                const QByteArray head = pending->head.left(headerEnd).toLower();
+                const qsizetype lenAt = head.indexOf("content-length:");
+                const qint64 length =
+                    lenAt < 0 ? 0
+                              : head.mid(lenAt + 15, head.indexOf("\r\n", lenAt) - lenAt - 15)
+                                    .trimmed()
+                                    .toLongLong();
+                pending->bodyLeft = length - (pending->head.size() - headerEnd - 4);
+                pending->head.clear();
+            } else {
+                pending->bodyLeft -= chunk.size();
             }
-            const qsizetype lenAt = buffer->toLower().indexOf("content-length:");
-            const qsizetype length =
-                lenAt < 0 ? 0
-                          : buffer->mid(lenAt + 15, buffer->indexOf("\r\n", lenAt) - lenAt - 15)
-                                .trimmed()
-                                .toLongLong();
-            if (buffer->size() < headerEnd + 4 + length) {
+            if (pending->bodyLeft > 0) {
                 return;
             }
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: "
@@ -296,27 +310,8 @@ int main(int argc, char *argv[])
     out.write(written);
     out.close();
 
-    std::printf("           wall ms    cpu ms (all threads, the loopback server included)\n");
-    std::printf("read:     %8.1f  %8.1f  (%.2f M cells/s by wall time, %.2f M by cpu time)\n",
-                readMs, readCpu, cellsPerSecond / 1e6, cells / (readCpu / 1000.0) / 1e6);
-    std::printf(
-        "process:  %8.1f  %8.1f  (lookup over loopback %.1f ms wall, with request encoding and "
-        "answer decoding; %d rows after sub-OPs)\n",
-        processMs, processCpu, lookupMs, sheet.rowCount());
-    std::printf("write:    %8.1f  %8.1f  (%.1f MB)\n", writeMs, writeCpu,
-                written.size() / 1048576.0);
-    const double total = readMs + processMs + writeMs;
-    const double totalCpu = readCpu + processCpu + writeCpu;
-    std::printf("total:    %8.1f  %8.1f  read + process + write\n", total, totalCpu);
-    std::printf(
-        "memory:   %8.1f MB  growth of resident memory for the processed sheet (%.1f -> %.1f MB)\n",
-        rssAfter - rssBefore, rssBefore, rssAfter);
-    std::printf("          %8.1f MB  of it after reading, before processing\n",
-                rssRead - rssBefore);
-    std::printf("          %8.1f MB  after freed heap is returned to the system (malloc_trim)\n",
-                rssTrimmed - rssBefore);
-
-    // The table dialog on the processed sheet.
+    // The table dialog on the processed sheet: from opening to the end of the table's first
+    // paint (the dialog is laid out by the event loop), then scroll steps painted at once.
     QTemporaryDir data;
     std::unique_ptr<BoxStore> box = BoxStore::open(data.path());
     StateContainer container(
@@ -325,36 +320,59 @@ int main(int argc, char *argv[])
     window.resize(1440, 900);
     window.show();
     QCoreApplication::processEvents();
+    struct PaintWatch : QObject {
+        bool painted = false;
+        // Seen before the table paints; the paint ends within the same processEvents() call.
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            painted = painted || e->type() == QEvent::Paint;
+            return false;
+        }
+    } watch;
     t.restart();
+    cpu0 = cpuMs();
     ExcelTableDialog *dialog =
         ExcelTableDialog::open(&window, container, workbook, QStringLiteral("pedidos_bench.xlsx"));
-    dialog->table()->viewport()->repaint();
+    dialog->table()->viewport()->installEventFilter(&watch);
+    while (!watch.painted && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     const double openMs = t.nsecsElapsed() / 1e6;
+    const double openCpu = cpuMs() - cpu0;
+    dialog->table()->viewport()->removeEventFilter(&watch);
     double worstScroll = 0;
+    double worstScrollCpu = 0;
     QScrollBar *bar = dialog->table()->verticalScrollBar();
-    for (int i = 1; i <= 40; ++i) {
+    const int visibleRows = dialog->table()->viewport()->height() / 26;
+    // BENCH_PLANILHA_SCROLL_STEPS: more steps, for profiling the table's painting.
+    const int steps = qEnvironmentVariableIntValue("BENCH_PLANILHA_SCROLL_STEPS") > 0
+                          ? qEnvironmentVariableIntValue("BENCH_PLANILHA_SCROLL_STEPS")
+                          : 40;
+    for (int i = 1; i <= steps; ++i) {
         QElapsedTimer s;
         s.start();
-        bar->setValue(bar->maximum() * i / 40);
+        const double c0 = cpuMs();
+        bar->setValue(bar->maximum() * (i % 40 + 1) / 40);
         dialog->table()->viewport()->repaint();
         worstScroll = std::max(worstScroll, s.nsecsElapsed() / 1e6);
+        worstScrollCpu = std::max(worstScrollCpu, cpuMs() - c0);
     }
-    std::printf(
-        "dialog:   %8.1f ms  to open and paint on the processed sheet; worst scroll step %.1f ms\n",
-        openMs, worstScroll);
 
     double openpyxlMs = 0;
+    double openpyxlCpu = 0;
+    double openpyxlRead = 0;
+    double openpyxlWrite = 0;
     if (parser.isSet(openpyxlOpt)) {
         QProcess py;
-        const QString script =
-            QStringLiteral("import sys, time\n"
-                           "import openpyxl\n"
-                           "t = time.perf_counter()\n"
-                           "wb = openpyxl.load_workbook(sys.argv[1])\n"
-                           "r = time.perf_counter()\n"
-                           "wb.save(sys.argv[2])\n"
-                           "w = time.perf_counter()\n"
-                           "print(f'{(r - t) * 1000:.1f} {(w - r) * 1000:.1f}')\n");
+        const QString script = QStringLiteral("import sys, time\n"
+                                              "import openpyxl\n"
+                                              "t, tc = time.perf_counter(), time.process_time()\n"
+                                              "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                              "r, rc = time.perf_counter(), time.process_time()\n"
+                                              "wb.save(sys.argv[2])\n"
+                                              "w, wc = time.perf_counter(), time.process_time()\n"
+                                              "print(f'{(w - t) * 1000:.1f} {(wc - tc) * 1000:.1f} "
+                                              "{(rc - tc) * 1000:.1f} {(wc - rc) * 1000:.1f}')\n");
         // Debian's interpreter, which has the python3-openpyxl package (another python3 may be
         // first on the PATH).
         const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
@@ -366,20 +384,62 @@ int main(int argc, char *argv[])
             std::printf("openpyxl: not available (%s)\n", py.readAllStandardError().constData());
         } else {
             const QList<QByteArray> parts = py.readAllStandardOutput().trimmed().split(' ');
-            const double pr = parts.value(0).toDouble();
-            const double pw = parts.value(1).toDouble();
-            openpyxlMs = pr + pw;
-            std::printf("openpyxl: %8.1f ms  (read %.1f ms, write %.1f ms); ours read + write %.1f "
-                        "ms: %.1fx faster\n",
-                        openpyxlMs, pr, pw, readMs + writeMs, openpyxlMs / (readMs + writeMs));
+            openpyxlMs = parts.value(0).toDouble();
+            openpyxlCpu = parts.value(1).toDouble();
+            openpyxlRead = parts.value(2).toDouble();
+            openpyxlWrite = parts.value(3).toDouble();
         }
     }
 
-    bool ok =
-        cellsPerSecond >= 1.5e6 && total <= 1000 && openMs <= 100 && rssTrimmed - rssBefore <= 60;
+    const double total = readMs + processMs + writeMs;
+    const double totalCpu = readCpu + processCpu + writeCpu;
+    std::printf("phase        wall ms    cpu ms   (cpu: all threads of this process; the loopback "
+                "server answers a prepared body)\n");
+    std::printf("read        %8.1f  %8.1f\n", readMs, readCpu);
+    std::printf("process     %8.1f  %8.1f   (lookup over loopback %.1f ms wall; %d rows after "
+                "sub-OPs)\n",
+                processMs, processCpu, lookupMs, sheet.rowCount());
+    std::printf("write       %8.1f  %8.1f   (%.1f MB)\n", writeMs, writeCpu,
+                written.size() / 1048576.0);
+    std::printf("dialog open %8.1f  %8.1f   (to the end of the table's first paint, %d rows "
+                "visible)\n",
+                openMs, openCpu, visibleRows);
+    std::printf("scroll step %8.1f  %8.1f   (worst of 40 steps, painted at once)\n", worstScroll,
+                worstScrollCpu);
+    std::printf("memory: %.1f MB growth for the processed sheet, %.1f MB before freed heap is "
+                "returned (rss %.1f -> %.1f MB; %.1f MB after reading)\n",
+                rssTrimmed - rssBefore, rssAfter - rssBefore, rssBefore, rssTrimmed,
+                rssRead - rssBefore);
     if (openpyxlMs > 0) {
-        ok = ok && openpyxlMs >= 10 * (readMs + writeMs);
+        std::printf("openpyxl    %8.1f  %8.1f   (read + write; read %.1f, write %.1f ms cpu)\n",
+                    openpyxlMs, openpyxlCpu, openpyxlRead, openpyxlWrite);
     }
+
+    // Each budget with the measured value, by cpu time (the machine may be shared) and, for
+    // reference, by wall time.
+    bool ok = true;
+    auto budget = [&ok](const char *what, double cpuValue, double wallValue, bool pass,
+                        const char *unit) {
+        ok = ok && pass;
+        std::printf("%-44s %10.2f %-9s (wall %.2f)  %s\n", what, cpuValue, unit, wallValue,
+                    pass ? "pass" : "FAIL");
+    };
+    std::printf("\nbudget                                        measured (cpu)\n");
+    const double rateCpu = cells / (readCpu / 1000.0) / 1e6;
+    budget("read >= 1.5 M cells/s", rateCpu, cellsPerSecond / 1e6, rateCpu >= 1.5, "M cells/s");
+    budget("read + process + write <= 1000 ms", totalCpu, total, totalCpu <= 1000, "ms");
+    if (openpyxlMs > 0) {
+        const double ratioCpu = openpyxlCpu / (readCpu + writeCpu);
+        budget(">= 10x faster than openpyxl read + write", ratioCpu,
+               openpyxlMs / (readMs + writeMs), ratioCpu >= 10, "x");
+    }
+    budget("dialog opens <= 100 ms", openCpu, openMs, openCpu <= 100, "ms");
+    budget("scroll step without stall (<= 16 ms)", worstScrollCpu, worstScroll,
+           worstScrollCpu <= 16, "ms");
+    const double growth = rssTrimmed - rssBefore;
+    std::printf("%-44s %10.2f %-9s              %s\n", "memory growth <= 60 MB", growth, "MB",
+                growth <= 60 ? "pass" : "FAIL");
+    ok = ok && growth <= 60;
     std::printf("%s\n", ok ? "within budget" : "OVER BUDGET");
     return ok ? 0 : 2;
 }

@@ -12,4 +12,10 @@ if ! "$python" -c 'import openpyxl' 2>/dev/null; then
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_planilha
-exec "$build/bench/bench_planilha" --openpyxl "$@"
+# The machine's load beside the figures: time budgets are judged by cpu time, which a busy
+# machine inflates less than wall time.
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+status=0
+"$build/bench/bench_planilha" --openpyxl "$@" || status=$?
+echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+exit $status

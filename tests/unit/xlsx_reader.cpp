@@ -280,6 +280,18 @@ private Q_SLOTS:
                    {R"(<?xml version="1.0"?><!DOCTYPE w [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]><worksheet><sheetData><row><c t="inlineStr"><is><t>&b;</t></is></c></row></sheetData></worksheet>)"},
                    {"S"})
             << qint64(1 << 30) << qint64(1 << 30) << "declarações DTD não são aceitas";
+        QTest::newRow("tags that do not match")
+            << xlsxWith({sheetXml(R"(<row r="1"><c r="A1"><v>1</c></v></row>)")}, {"S"})
+            << qint64(1 << 30) << qint64(1 << 30) << "XML inválido na parte";
+        QTest::newRow("undefined entity")
+            << xlsxWith(
+                   {sheetXml(
+                       R"(<row r="1"><c r="A1" t="inlineStr"><is><t>&nbsp;</t></is></c></row>)")},
+                   {"S"})
+            << qint64(1 << 30) << qint64(1 << 30) << "XML inválido na parte";
+        QTest::newRow("cut off inside a cell")
+            << xlsxWith({sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)").left(60)}, {"S"})
+            << qint64(1 << 30) << qint64(1 << 30) << "XML inválido na parte";
         QTest::newRow("truncated zip")
             << ok.left(ok.size() / 2) << qint64(1 << 30) << qint64(1 << 30)
             << "arquivo compactado danificado ou incompleto";
@@ -310,6 +322,32 @@ private Q_SLOTS:
         QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed()))); // bounded work
     }
 
+    // A sheet of several inflated chunks: tags, attribute values and character references cut
+    // at any byte by a chunk's end are read whole; comments and CDATA sections are handled.
+    void largeSheet()
+    {
+        QByteArray data;
+        const int rows = 9000;
+        for (int r = 1; r <= rows; ++r) {
+            data +=
+                QString::fromUtf8(
+                    R"(<row r="%1"><c r="A%1" t="inlineStr"><is><t xml:space="preserve">a&amp;b &#xE7;&#231; %1</t></is></c>)"
+                    R"(<!-- nota --><c r="B%1" s='1'><v>%2</v></c><c r="C%1" t="inlineStr"><is><t><![CDATA[<x>&]]></t></is></c></row>)")
+                    .arg(r)
+                    .arg(45000 + r % 300)
+                    .toUtf8();
+        }
+        const Workbook wb = xlsx::read(xlsxWith({sheetXml(data)}, {"S"}));
+        const Sheet &s = *wb.sheet("S");
+        QCOMPARE(s.rowCount(), rows);
+        for (int r = 0; r < rows; ++r) {
+            QCOMPARE(s.text(0, r), QString::fromUtf8("a&b çç %1").arg(r + 1));
+            QCOMPARE(s.cell(1, r).kind(), CellKind::Date);
+            QCOMPARE(s.cell(1, r).serialValue(), 45000.0 + (r + 1) % 300);
+            QCOMPARE(s.text(2, r), QStringLiteral("<x>&"));
+        }
+    }
+
     void fileSizeLimit()
     {
         XlsxLimits limits;
@@ -336,7 +374,9 @@ private Q_SLOTS:
         p1.setCell(5, 1, Cell::whole(4500012345));
         p1.setCell(6, 1, Cell::decimal(1.25));
         p1.setCell(7, 1, Cell::boolean(true));
-        wb.addSheet("Outra").setCell(2, 3, Cell::date(QDateTime(QDate(2024, 1, 2), QTime(8, 30))));
+        p1.setCell(8, 1, Cell::text(QString::fromUtf8(" <a> & \"b\"\r\nç ")));
+        wb.addSheet("Outra & Cia")
+            .setCell(2, 3, Cell::date(QDateTime(QDate(2024, 1, 2), QTime(8, 30))));
         const planilha::Preparacao prep = planilha::preparar(p1, "Planilha1");
         ExcelOpBatchResponse answer;
         ExcelOpResponseItem item;
@@ -351,7 +391,7 @@ private Q_SLOTS:
         planilha::limparCelulasNulas(p1);
 
         const Workbook back = xlsx::read(xlsx::write(wb));
-        QCOMPARE(back.sheetNames(), (QStringList{"Planilha1", "Outra"}));
+        QCOMPARE(back.sheetNames(), (QStringList{"Planilha1", "Outra & Cia"}));
         const Sheet &s = *back.sheet("Planilha1");
         QCOMPARE(s.rowCount(), 4);
         QCOMPARE(s.columnCount(), 13);
@@ -372,9 +412,10 @@ private Q_SLOTS:
         QCOMPARE(s.text(10, 1), QStringLiteral("1.25"));
         QCOMPARE(s.cell(11, 1).kind(), CellKind::Bool);
         QCOMPARE(s.text(12, 2), QStringLiteral("editado"));
+        QCOMPARE(s.text(12, 1), QString::fromUtf8(" <a> & \"b\"\r\nç "));
         QCOMPARE(s.columnWidths().at(7), 35.0);
         QCOMPARE(s.columnWidths().at(0), 12.0);
-        QCOMPARE(back.sheet("Outra")->text(2, 3), QStringLiteral("2024-01-02T08:30:00"));
+        QCOMPARE(back.sheet("Outra & Cia")->text(2, 3), QStringLiteral("2024-01-02T08:30:00"));
     }
 };
 

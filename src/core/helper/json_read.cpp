@@ -78,10 +78,14 @@ QString reqString(const QJsonObject &o, const QString &key)
 
 std::optional<QString> optString(const QJsonObject &o, const QString &key)
 {
-    if (absent(o.value(key))) {
+    const QJsonValue v = o.value(key); // one lookup: large answers read thousands of these
+    if (absent(v)) {
         return std::nullopt;
     }
-    return reqString(o, key);
+    if (!v.isString()) {
+        throw JsonReadError(key, kText);
+    }
+    return v.toString();
 }
 
 bool reqBool(const QJsonObject &o, const QString &key)
@@ -95,10 +99,14 @@ bool reqBool(const QJsonObject &o, const QString &key)
 
 std::optional<bool> optBool(const QJsonObject &o, const QString &key)
 {
-    if (absent(o.value(key))) {
+    const QJsonValue v = o.value(key);
+    if (absent(v)) {
         return std::nullopt;
     }
-    return reqBool(o, key);
+    if (!v.isBool()) {
+        throw JsonReadError(key, kBool);
+    }
+    return v.toBool();
 }
 
 QJsonObject reqObject(const QJsonObject &o, const QString &key)

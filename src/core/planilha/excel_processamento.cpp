@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
 
 namespace planilha {
 
@@ -17,12 +18,17 @@ const QString kPlanilha2 = QStringLiteral("Planilha2");
 const QString kNaoEncontrado = QStringLiteral("Não encontrado");
 const QString kNA = QStringLiteral("N/A");
 
-void setText(Row &row, int column, const QString &text)
+void setCell(Row &row, int column, const Cell &cell)
 {
     if (static_cast<std::size_t>(column) >= row.size()) {
         row.resize(static_cast<std::size_t>(column) + 1);
     }
-    row[static_cast<std::size_t>(column)] = Cell::text(text);
+    row[static_cast<std::size_t>(column)] = cell;
+}
+
+void setText(Row &row, int column, const QString &text)
+{
+    setCell(row, column, Cell::text(text));
 }
 
 void setWhole(Row &row, int column, qint64 value)
@@ -129,7 +135,13 @@ Preparacao preparar(Sheet &sheet, const QString &sheetName)
             }
         } else {
             pedido = sheet.text(pedidoCol, r).trimmed();
-            linha = numtext::parseWhole(sheet.text(linhaCol, r)).value.value_or(0);
+            const Cell &linhaCell = sheet.cell(linhaCol, r);
+            if (linhaCell.kind() == CellKind::Whole) { // the usual case, without a text round trip
+                const qint64 v = linhaCell.wholeValue();
+                linha = v > 0 && v <= std::numeric_limits<int>::max() ? static_cast<int>(v) : 0;
+            } else {
+                linha = numtext::parseWhole(linhaCell.toText()).value.value_or(0);
+            }
         }
         const QString material = sheet.text(materialCol, r).trimmed();
         if (!pedido.isEmpty() && !material.isEmpty() && linha > 0) {
@@ -156,16 +168,20 @@ Escrita escreverResultados(Sheet &sheet, const Preparacao &prep, const ExcelOpBa
     }
     const int n = prep.colunasInseridas;
     Escrita escrita;
-    // Statuses and dates repeat over thousands of rows: every cell shares one copy of each text
-    // (the answer's own copies were made by the decoder and go away with it).
-    QHash<QString, QString> shared;
-    auto texto = [&shared](const QString &t) {
+    // Statuses, dates and markers repeat over thousands of rows: every cell shares one copy of
+    // each text (the answer's own copies were made by the decoder and go away with it).
+    QHash<QString, Cell> shared;
+    auto texto = [&shared](const QString &t) -> const Cell & {
         auto it = shared.constFind(t);
         if (it == shared.constEnd()) {
-            it = shared.insert(t, QString(t.constData(), t.size())); // a copy of our own
+            it = shared.insert(t, Cell::text(QString(t.constData(), t.size()))); // our own copy
         }
         return *it;
     };
+    const Cell naoEncontrado = Cell::text(kNaoEncontrado);
+    const Cell na = Cell::text(kNA);
+    const Cell traco = Cell::text(QStringLiteral("-"));
+    const Cell vazio = Cell::text(QString());
     std::vector<Row> &rows = sheet.mutableRows();
     // The rows are rebuilt in one pass: each result's row is followed by its extra sub-OP rows,
     // so inserting rows costs one move of every row, not one per inserted row.
@@ -215,23 +231,23 @@ Escrita escreverResultados(Sheet &sheet, const Preparacao &prep, const ExcelOpBa
         Row &row = out.back();
         if (principal) {
             setWhole(row, 0, principal->codOp);
-            setText(row, 1, texto(principal->status.value_or(kNA)));
+            setCell(row, 1, principal->status ? texto(*principal->status) : na);
         } else {
-            setText(row, 0, kNaoEncontrado);
-            setText(row, 1, kNA);
+            setCell(row, 0, naoEncontrado);
+            setCell(row, 1, na);
         }
         if (!subOps.empty()) {
             setWhole(row, 2, subOps.front().codOp);
-            setText(row, 3, texto(subOps.front().status.value_or(kNA)));
+            setCell(row, 3, subOps.front().status ? texto(*subOps.front().status) : na);
         } else if (res.temSubproduto) {
-            setText(row, 2, kNaoEncontrado);
-            setText(row, 3, kNA);
+            setCell(row, 2, naoEncontrado);
+            setCell(row, 3, na);
         } else {
-            setText(row, 2, QStringLiteral("-"));
-            setText(row, 3, QStringLiteral("-"));
+            setCell(row, 2, traco);
+            setCell(row, 3, traco);
         }
         if (prep.dataEntrega) {
-            setText(row, 4, texto(formatarData(res.dataEntrega)));
+            setCell(row, 4, texto(formatarData(res.dataEntrega)));
         }
         for (std::size_t s = 1; s < subOps.size(); ++s) {
             if (extraFree == 0) {
@@ -250,12 +266,12 @@ Escrita escreverResultados(Sheet &sheet, const Preparacao &prep, const ExcelOpBa
                             ? out.back()
                             : Row(static_cast<std::size_t>(n));
             // Blank texts for the inserted columns; the order line's own cells stay as copied.
-            setText(extra, 0, QString());
-            setText(extra, 1, QString());
+            setCell(extra, 0, vazio);
+            setCell(extra, 1, vazio);
             setWhole(extra, 2, subOps[s].codOp);
-            setText(extra, 3, texto(subOps[s].status.value_or(kNA)));
+            setCell(extra, 3, subOps[s].status ? texto(*subOps[s].status) : na);
             if (prep.dataEntrega) {
-                setText(extra, 4, QString());
+                setCell(extra, 4, vazio);
             }
             out.push_back(std::move(extra));
         }

@@ -13,12 +13,31 @@ const QDate kEpochBeforeLeapBug(1899, 12, 31);
 constexpr qint64 kMsPerDay = 86400000;
 } // namespace
 
+Cell::Text *Cell::emptyText()
+{
+    // Shared by every empty text cell (a sheet whose blanks were filled has thousands); the
+    // reference held here keeps it alive.
+    static Text empty{QString()};
+    return &empty;
+}
+
 Cell Cell::text(QString t)
 {
     Cell c;
     c._kind = CellKind::Text;
-    c._text = std::move(t);
+    if (t.isEmpty()) {
+        c._num.t = emptyText();
+        c._num.t->refs.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        c._num.t = new Text(std::move(t));
+    }
     return c;
+}
+
+const QString &Cell::rawText() const
+{
+    static const QString none;
+    return hasText() ? _num.t->value : none;
 }
 
 Cell Cell::whole(qint64 v)
@@ -66,9 +85,8 @@ Cell Cell::boolean(bool v)
 
 Cell Cell::error(QString code)
 {
-    Cell c;
+    Cell c = text(std::move(code));
     c._kind = CellKind::Error;
-    c._text = std::move(code);
     return c;
 }
 
@@ -91,7 +109,8 @@ QDateTime Cell::dateTime() const
 
 bool Cell::hasTimeOfDay() const
 {
-    return _kind == CellKind::Date && dateTime().time().msecsSinceStartOfDay() != 0;
+    return _kind == CellKind::Date &&
+           static_cast<qint64>(std::llround(_num.d * kMsPerDay)) % kMsPerDay != 0;
 }
 
 QString Cell::toText() const
@@ -101,7 +120,7 @@ QString Cell::toText() const
         return {};
     case CellKind::Text:
     case CellKind::Error:
-        return _text;
+        return _num.t->value;
     case CellKind::Whole:
         return QString::number(_num.i);
     case CellKind::Decimal:
@@ -132,7 +151,7 @@ bool operator==(const Cell &a, const Cell &b)
         return true;
     case CellKind::Text:
     case CellKind::Error:
-        return a._text == b._text;
+        return a._num.t == b._num.t || a._num.t->value == b._num.t->value;
     case CellKind::Decimal:
     case CellKind::Date:
         return a._num.d == b._num.d;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -11,11 +12,42 @@
 // The kinds of value a spreadsheet cell holds.
 enum class CellKind : std::uint8_t { Empty, Text, Whole, Decimal, Date, Bool, Error };
 
-// One cell: a kind and its value in 40 bytes. Texts (and error codes such as "#N/A") share their
-// storage with every other cell holding the same text (shared strings are read once).
+// One cell: a kind and its value in 16 bytes. Texts (and error codes such as "#N/A") live in a
+// shared, reference-counted block: copying a text cell copies a pointer, and every cell made from
+// the same shared string of a file (or the same status of a lookup) points to one block.
 class Cell {
 public:
-    Cell() = default;
+    Cell() noexcept = default;
+    Cell(const Cell &other) noexcept : _num(other._num), _kind(other._kind)
+    {
+        if (hasText()) {
+            _num.t->refs.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    Cell(Cell &&other) noexcept : _num(other._num), _kind(other._kind)
+    {
+        other._num.i = 0;
+        other._kind = CellKind::Empty;
+    }
+    Cell &operator=(const Cell &other) noexcept
+    {
+        Cell copy(other);
+        swap(copy);
+        return *this;
+    }
+    Cell &operator=(Cell &&other) noexcept
+    {
+        Cell moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    ~Cell() { release(); }
+    void swap(Cell &other) noexcept
+    {
+        std::swap(_num, other._num);
+        std::swap(_kind, other._kind);
+    }
+
     static Cell text(QString t);
     static Cell whole(qint64 v);
     static Cell decimal(double v);
@@ -33,7 +65,7 @@ public:
     [[nodiscard]] double serialValue() const { return _num.d; }
     [[nodiscard]] bool boolValue() const { return _num.i != 0; }
     // The stored text of a text or error cell (empty for other kinds).
-    [[nodiscard]] const QString &rawText() const { return _text; }
+    [[nodiscard]] const QString &rawText() const;
     // The date and time of a date cell (no time zone: a wall-clock reading).
     [[nodiscard]] QDateTime dateTime() const;
     [[nodiscard]] bool hasTimeOfDay() const;
@@ -47,13 +79,31 @@ public:
     friend bool operator==(const Cell &a, const Cell &b);
 
 private:
-    QString _text;
+    struct Text {
+        explicit Text(QString s) : value(std::move(s)) {}
+        std::atomic<int> refs{1};
+        const QString value;
+    };
+    static Text *emptyText();
+    [[nodiscard]] bool hasText() const
+    {
+        return _kind == CellKind::Text || _kind == CellKind::Error;
+    }
+    void release() noexcept
+    {
+        if (hasText() && _num.t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete _num.t;
+        }
+    }
+
     union {
         qint64 i;
         double d;
+        Text *t;
     } _num{0};
     CellKind _kind = CellKind::Empty;
 };
+static_assert(sizeof(Cell) == 16);
 
 using Row = std::vector<Cell>;
 

@@ -7,7 +7,7 @@
 
 // Encodes workbooks as xlsx: every sheet in order with its cells by kind (texts, whole and
 // decimal numbers, dates with a date format, booleans; error codes as texts) and its column
-// widths. Rows are streamed (constant memory), so memory does not grow with the sheet.
+// widths. Texts are stored once each (shared strings); sheets are deflated at a fast level.
 // Failures are AppException ("Erro ao codificar Excel" …). Runs in a worker thread.
 namespace xlsx {
 

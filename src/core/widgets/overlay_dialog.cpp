@@ -3,7 +3,6 @@
 #include "core/widgets/theme.h"
 
 #include <QApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -64,11 +63,9 @@ OverlayDialog::OverlayDialog(QWidget *window, Options options)
     _card->setObjectName(QStringLiteral("OverlayDialogCard"));
     _card->setAttribute(Qt::WA_StyledBackground);
     _card->setStyleSheet(QStringLiteral("#OverlayDialogCard { background: white; border-radius: 16px; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(_card);
-    shadow->setBlurRadius(32);
-    shadow->setOffset(0, 8);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    _card->setGraphicsEffect(shadow);
+    // The card's shadow is painted by this widget behind it (paintEvent), not by a graphics
+    // effect: an effect renders the whole card again off screen on every repaint of anything in
+    // it, which makes a large table inside stall while it scrolls.
 
     auto *outer = new QVBoxLayout(_card);
     outer->setContentsMargins(_options.padding, _options.padding, _options.padding,
@@ -292,7 +289,24 @@ void OverlayDialog::keyPressEvent(QKeyEvent *event)
 void OverlayDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    // Nothing is painted under the card but its rounded corners: the card covers the rest, and
+    // blending the barrier and the shadow there again on every repaint of the card's content
+    // (a table scrolling) would cost more than the content itself.
+    const QRect c = _card->geometry();
+    constexpr int kRadius = 16;
+    QRegion covered(c.adjusted(kRadius, 0, -kRadius, 0));
+    covered += c.adjusted(0, kRadius, 0, -kRadius);
+    p.setClipRegion(QRegion(rect()).subtracted(covered));
     p.fillRect(rect(), QColor(0, 0, 0, 138)); // the dimming barrier
+    // A soft shadow below the card: rings of falling opacity, 8 px down.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 10));
+    const QRectF card = QRectF(_card->geometry()).translated(0, 8);
+    for (int i = 8; i >= 1; --i) {
+        const qreal grow = i * 2.0;
+        p.drawRoundedRect(card.adjusted(-grow, -grow, grow, grow), 16 + grow, 16 + grow);
+    }
 }
 
 bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)

@@ -11,17 +11,8 @@ void ExcelTableModel::setSheetName(const QString &name)
 {
     beginResetModel();
     _sheetName = name;
+    _sheet = _workbook ? _workbook->sheet(_sheetName) : nullptr;
     endResetModel();
-}
-
-const Sheet *ExcelTableModel::sheet() const
-{
-    return _workbook ? _workbook->sheet(_sheetName) : nullptr;
-}
-
-Sheet *ExcelTableModel::mutableSheet()
-{
-    return _workbook ? _workbook->sheet(_sheetName) : nullptr;
 }
 
 void ExcelTableModel::setLocked(bool locked)
@@ -92,7 +83,7 @@ Qt::ItemFlags ExcelTableModel::flags(const QModelIndex &index) const
 
 bool ExcelTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    Sheet *s = mutableSheet();
+    Sheet *s = _sheet;
     if (!s || role != Qt::EditRole || !index.isValid() || _locked ||
         index.column() != columnCount() - 1) {
         return false;

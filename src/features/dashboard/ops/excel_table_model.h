@@ -19,13 +19,17 @@ public:
 
     void setSheetName(const QString &name);
     [[nodiscard]] const QString &sheetName() const { return _sheetName; }
-    [[nodiscard]] const Sheet *sheet() const;
+    [[nodiscard]] const Sheet *sheet() const { return _sheet; }
     void setLocked(bool locked);
     [[nodiscard]] bool isLocked() const { return _locked; }
 
     // Around changes made to the sheet directly.
     void beginSheetChange() { beginResetModel(); }
-    void endSheetChange() { endResetModel(); }
+    void endSheetChange()
+    {
+        _sheet = _workbook ? _workbook->sheet(_sheetName) : nullptr;
+        endResetModel();
+    }
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
@@ -37,9 +41,10 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
-    Sheet *mutableSheet();
-
     std::shared_ptr<Workbook> _workbook;
     QString _sheetName;
+    // The shown sheet, looked up once per change rather than by name on every data() call
+    // (a workbook's sheets never move).
+    Sheet *_sheet = nullptr;
     bool _locked = false;
 };

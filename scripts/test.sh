@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the whole test suite: the client's tests (CTest,
-# offscreen), a check of the Debian package, the demo backend's own tests, then the client's tests again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Set ORVANTO_SKIP_SANITIZERS=1 to skip the last step.
+# Installs what is missing, builds and runs the whole test suite: a check of the Debian package,
+# the demo backend's own tests, then the client's tests (CTest, offscreen) built with
+# AddressSanitizer and UndefinedBehaviorSanitizer. With ORVANTO_SKIP_SANITIZERS=1 the client's
+# tests run in the plain build instead.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 export QT_QPA_PLATFORM=offscreen
 
@@ -16,12 +17,21 @@ if [ "${CI:-}" = "true" ]; then
   debug_flags=-g0 # a fresh CI build: no debug information, a faster build
 fi
 
-configure_and_build build -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" -DORVANTO_WERROR=$werror
-say "Client tests"
-ctest --test-dir "$ROOT/build" --output-on-failure --parallel 2 --timeout 300
+if [ "${ORVANTO_SKIP_SANITIZERS:-0}" = "1" ]; then
+  configure_and_build build -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" -DORVANTO_WERROR=$werror
+  say "Client tests"
+  ctest --test-dir "$ROOT/build" --output-on-failure --parallel 2 --timeout 300
+  package_dir=build
+else
+  # The suite runs once, in the sanitizer build; the plain build makes the application (with the
+  # benchmarks, so that they keep compiling) for the package only.
+  configure_and_build build-app -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" \
+    -DORVANTO_WERROR=$werror -DORVANTO_BUILD_TESTS=OFF
+  package_dir=build-app
+fi
 
 # The Debian package of that build: its files, and the packaged executable starting on its own.
-"$ROOT/scripts/package.sh" build
+"$ROOT/scripts/package.sh" "$package_dir"
 
 if [ -f "$ROOT/devserver/package.json" ]; then
   say "Demo backend tests"
@@ -29,9 +39,11 @@ if [ -f "$ROOT/devserver/package.json" ]; then
 fi
 
 if [ "${ORVANTO_SKIP_SANITIZERS:-0}" != "1" ]; then
-  # Line tables only (-g1): enough for the sanitizers' reports, much cheaper to build.
+  # Line tables only (-g1): enough for the sanitizers' reports, much cheaper to build. Shared
+  # libraries: each test program would otherwise carry its own instrumented copy of both (some
+  # 190 MB apiece, over 13 GB for the suite).
   configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-    -DORVANTO_WERROR=$werror -DORVANTO_SANITIZE=ON -DORVANTO_BUILD_BENCH=OFF
+    -DORVANTO_WERROR=$werror -DORVANTO_SANITIZE=ON -DORVANTO_BUILD_BENCH=OFF -DORVANTO_SHARED_LIBS=ON
   # Leak detection stays on: a coroutine frame left waiting for a request or a dialog, or an
   # object left without an owner, when its window or the state container goes is a leak, and
   # fails the run. (The few leaks inside Qt itself are suppressed in tests/lsan.supp, which the

@@ -16,6 +16,9 @@ inline void quietLogs()
     static const bool done = [] {
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n"
                                                         "*.warning=false"));
+        // What still gets through (critical messages) is dropped too: writing it for every
+        // input would cost more than the reading. A fatal message still aborts.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
         return true;
     }();
     (void)done;

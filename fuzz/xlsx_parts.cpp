@@ -7,7 +7,6 @@
 #include "fuzz_support.h"
 
 #include <array>
-#include <zip.h>
 
 namespace {
 
@@ -22,40 +21,96 @@ constexpr std::array kPartNames = {
     "xl/worksheets/sheet2.xml",
 };
 
+void put16(QByteArray &out, quint32 v)
+{
+    out.append(static_cast<char>(v & 0xFF));
+    out.append(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void put32(QByteArray &out, quint32 v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    static const std::array<quint32, 256> kTable = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+            }
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFU;
+    for (const char ch : data) {
+        c = kTable[(c ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (c >> 8);
+    }
+    return c ^ 0xFFFFFFFFU;
+}
+
+// A zip file holding the parts stored, written directly (a library writing it would cost more
+// than the reading): local headers with the data, the central directory, its end record.
 QByteArray makeZip(const QList<QByteArray> &parts)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *src = zip_source_buffer_create(nullptr, 0, 0, &error);
     QByteArray out;
-    if (src == nullptr) {
-        return out;
+    QByteArray central;
+    quint32 count = 0;
+    for (qsizetype i = 0; i < parts.size() && i < qsizetype(kPartNames.size()); ++i) {
+        const QByteArray &data = parts.at(i);
+        const QByteArray name(kPartNames.at(static_cast<std::size_t>(i)));
+        const auto size = static_cast<quint32>(data.size());
+        const quint32 crc = crc32(data);
+        const auto offset = static_cast<quint32>(out.size());
+        // Version 2.0, no flags, stored, 1980-01-01 00:00.
+        put32(out, 0x04034B50);
+        put16(out, 20);
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, 0x21);
+        put32(out, crc);
+        put32(out, size);
+        put32(out, size);
+        put16(out, static_cast<quint32>(name.size()));
+        put16(out, 0);
+        out += name;
+        out += data;
+
+        put32(central, 0x02014B50);
+        put16(central, 20);
+        put16(central, 20);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0x21);
+        put32(central, crc);
+        put32(central, size);
+        put32(central, size);
+        put16(central, static_cast<quint32>(name.size()));
+        put16(central, 0); // extra field
+        put16(central, 0); // comment
+        put16(central, 0); // disk
+        put16(central, 0); // internal attributes
+        put32(central, 0); // external attributes
+        put32(central, offset);
+        central += name;
+        ++count;
     }
-    zip_source_keep(src);
-    zip_t *z = zip_open_from_source(src, ZIP_TRUNCATE, &error);
-    if (z != nullptr) {
-        for (qsizetype i = 0; i < parts.size() && i < qsizetype(kPartNames.size()); ++i) {
-            zip_source_t *s = zip_source_buffer(z, parts.at(i).constData(),
-                                                static_cast<zip_uint64_t>(parts.at(i).size()), 0);
-            const zip_int64_t index = zip_file_add(z, kPartNames.at(i), s, ZIP_FL_OVERWRITE);
-            if (index < 0) {
-                zip_source_free(s);
-                continue;
-            }
-            zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-        }
-        zip_close(z);
-        if (zip_source_open(src) == 0) {
-            char buf[65536];
-            zip_int64_t n;
-            while ((n = zip_source_read(src, buf, sizeof buf)) > 0) {
-                out.append(buf, static_cast<qsizetype>(n));
-            }
-            zip_source_close(src);
-        }
-    }
-    zip_source_free(src);
-    zip_error_fini(&error);
+    const auto centralOffset = static_cast<quint32>(out.size());
+    out += central;
+    put32(out, 0x06054B50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, count);
+    put16(out, count);
+    put32(out, static_cast<quint32>(central.size()));
+    put32(out, centralOffset);
+    put16(out, 0);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <expat.h>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -544,13 +545,24 @@ void parsePart(ZipArchive &zip, const std::string &name, Budget &budget, PartHan
     });
 
     const XlsxLimits &limits = *budget.limits;
-    std::vector<char> buffer(kChunk);
+    // The chunk buffer: as large as the part says it is when that is small (most parts are a few
+    // hundred bytes), never more than a chunk. The stated size only sizes the buffer; the limits
+    // count the bytes as they are inflated. Not zeroed: zip_fread fills what is read.
+    std::size_t chunk = kChunk;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip.handle(), static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+        (stat.valid & ZIP_STAT_SIZE) != 0) {
+        chunk = static_cast<std::size_t>(
+            std::clamp<zip_uint64_t>(stat.size + 1, 4096, static_cast<zip_uint64_t>(kChunk)));
+    }
+    const std::unique_ptr<char[]> buffer(new char[chunk]);
     qint64 partBytes = 0;
     const QString partName = QString::fromStdString(name);
     bool first = true;
     std::optional<FastXmlReader> reader;
     for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+        const zip_int64_t n = zip_fread(file, buffer.get(), chunk);
         if (n < 0) {
             throw XlsxReadError(QStringLiteral("arquivo compactado danificado na parte \"%1\": %2")
                                     .arg(partName, QString::fromUtf8(zip_error_strerror(
@@ -569,14 +581,14 @@ void parsePart(ZipArchive &zip, const std::string &name, Budget &budget, PartHan
         const bool last = n == 0;
         if (first) {
             first = false;
-            if (fast && FastXmlReader::accepts(buffer.data(), static_cast<std::size_t>(n))) {
+            if (fast && FastXmlReader::accepts(buffer.get(), static_cast<std::size_t>(n))) {
                 handler._parser = nullptr;
                 reader.emplace(handler, partName);
                 std::size_t skip = 0;
-                if (n >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0) {
+                if (n >= 3 && std::memcmp(buffer.get(), "\xEF\xBB\xBF", 3) == 0) {
                     skip = 3; // the byte order mark
                 }
-                reader->feed(buffer.data() + skip, static_cast<std::size_t>(n) - skip, last);
+                reader->feed(buffer.get() + skip, static_cast<std::size_t>(n) - skip, last);
                 if (last) {
                     break;
                 }
@@ -584,13 +596,13 @@ void parsePart(ZipArchive &zip, const std::string &name, Budget &budget, PartHan
             }
         }
         if (reader) {
-            reader->feed(buffer.data(), static_cast<std::size_t>(n), last);
+            reader->feed(buffer.get(), static_cast<std::size_t>(n), last);
             if (last) {
                 break;
             }
             continue;
         }
-        if (XML_Parse(parser, buffer.data(), static_cast<int>(n), last ? XML_TRUE : XML_FALSE) !=
+        if (XML_Parse(parser, buffer.get(), static_cast<int>(n), last ? XML_TRUE : XML_FALSE) !=
             XML_STATUS_OK) {
             if (!handler.error().isEmpty()) {
                 throw XlsxReadError(handler.error());

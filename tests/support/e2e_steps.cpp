@@ -7,6 +7,12 @@
 #include "features/dashboard/apontamentos/escolha_op_view.h"
 #include "features/dashboard/apontamentos/identificacao_operador_screen.h"
 #include "features/dashboard/view_models/escolha_operador_view.h"
+#include "presentation/screens/produto/produto_form_page.h"
+#include "presentation/screens/produto/tabs/produto_bom_tab.h"
+#include "presentation/screens/produto/tabs/produto_dados_gerais_tab.h"
+#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/produto_search_field.h"
+#include "presentation/widgets/produto_search_model.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
@@ -126,6 +132,51 @@ std::optional<int> enterLogging(MyApp &app, const LoggingEntry &entry,
     }
     snap(QStringLiteral("6-tela"));
     return codMaq;
+}
+
+ProdutoFormPage *openProduct(MyApp &app, const QString &codigo)
+{
+    app.router().pushNamed(QStringLiteral("produtos"));
+    if (!th::waitForRoute(app.router(), QStringLiteral("/produtos"))) {
+        fail("the product page did not open");
+        return nullptr;
+    }
+    auto *page = qobject_cast<ProdutoFormPage *>(app.router().currentPage());
+    auto *geral = page ? qobject_cast<ProdutoDadosGeraisTab *>(page->currentTab()) : nullptr;
+    if (!geral) {
+        fail("no general data tab");
+        return nullptr;
+    }
+    ProdutoSearchField *busca = geral->searchField();
+    th::typeText(busca->edit(), codigo);
+    int row = -1;
+    const bool found = th::waitUntil(
+        [&] {
+            for (int i = 0; i < busca->model()->rowCount(); ++i) {
+                if (busca->model()->index(i, 0).data(ProdutoSearchModel::CodigoRole).toString() ==
+                    codigo) {
+                    row = i;
+                }
+            }
+            return row >= 0;
+        },
+        10000);
+    if (!found) {
+        fail("the product was not offered");
+        return nullptr;
+    }
+    busca->chooseRow(row);
+    if (!th::waitUntil([&] { return geral->saveButton()->isEnabled(); }, 10000)) {
+        fail("\"Salvar e Avançar\" stayed disabled");
+        return nullptr;
+    }
+    th::click(geral->saveButton());
+    if (!th::waitUntil([&] { return qobject_cast<ProdutoBomTab *>(page->currentTab()) != nullptr; },
+                       10000)) {
+        fail("the BOM tab did not open");
+        return nullptr;
+    }
+    return page;
 }
 
 } // namespace th::e2e

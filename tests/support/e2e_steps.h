@@ -23,3 +23,13 @@ std::optional<int> enterLogging(MyApp &app, const LoggingEntry &entry,
                                 const std::function<void(const QString &)> &shot = {});
 
 } // namespace th::e2e
+
+class ProdutoFormPage;
+namespace th::e2e {
+
+// From the home to product registration with `codigo` chosen on the first tab and "Salvar e
+// Avançar" pressed (no subproduct type): answers the page once it shows the BOM tab, or null
+// (with a QTest failure message recorded).
+ProdutoFormPage *openProduct(MyApp &app, const QString &codigo);
+
+} // namespace th::e2e

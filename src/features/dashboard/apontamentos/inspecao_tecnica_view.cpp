@@ -138,9 +138,13 @@ InspecaoTecnicaView::InspecaoTecnicaView(StateContainer &container, Args args, Q
     _body->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(bodyHost, 1);
 
-    _produtoWatch = container.get<InspecaoProviders>().produtoPorOPProvider(_args.codOp).watch(this, [this] {
-        _rebuild();
-    });
+    // The product is kept for the application's life: one that failed to load is asked for
+    // again when the page opens, so that the page can be used again once the server answers.
+    auto &produto = container.get<InspecaoProviders>().produtoPorOPProvider(_args.codOp);
+    if (produto.peek().hasError()) {
+        produto.reset();
+    }
+    _produtoWatch = produto.watch(this, [this] { _rebuild(); });
     _rebuild();
     // Keeps the keyboard inside the page (see _foraDaPagina).
     qApp->installEventFilter(this);

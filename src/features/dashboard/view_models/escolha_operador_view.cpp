@@ -1,5 +1,6 @@
 #include "features/dashboard/view_models/escolha_operador_view.h"
 
+#include "core/helper/errors.h"
 #include "core/providers/apontamento_providers.h"
 #include "core/state/state_container.h"
 #include "core/widgets/flow_layout.h"
@@ -352,6 +353,16 @@ void EscolhaOperadorView::_depoisDoQuadro()
     });
 }
 
+void EscolhaOperadorView::_falhaAoCarregar(const QString &texto)
+{
+    Notices::show(this, Notice{.text = texto,
+                               .color = Colors::danger,
+                               .durationMs = kErroMs,
+                               .icon = {},
+                               .actionText = QStringLiteral("OK"),
+                               .action = {}});
+}
+
 QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador)
 {
     if (_dialogosAbertos) {
@@ -367,11 +378,21 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
         }
     };
 
+    // A list that failed before is asked for again: the source keeps its value for the
+    // application's life, and a failure kept there would close this step for good.
+    if (ap.departamentosProvider().peek().hasError()) {
+        ap.departamentosProvider().reset();
+    }
     QList<Departamento> departamentos;
     try {
         departamentos = co_await ap.departamentosProvider().future();
     } catch (...) {
-        fim(); // no departments: the sequence ends without a dialog
+        // No departments: no dialog, but the operator learns why nothing opens.
+        if (alive) {
+            _falhaAoCarregar(QStringLiteral("Erro ao carregar departamentos: ") +
+                             errorText(std::current_exception()));
+        }
+        fim();
         co_return;
     }
     if (!alive) {
@@ -460,7 +481,11 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
             maquinas = co_await ap.maquinasProvider(codDepto).future();
         }
     } catch (...) {
-        fim(); // no machines: the sequence ends without a dialog
+        if (alive) {
+            _falhaAoCarregar(QStringLiteral("Erro ao carregar máquinas: ") +
+                             errorText(std::current_exception()));
+        }
+        fim();
         co_return;
     }
     if (!alive) {

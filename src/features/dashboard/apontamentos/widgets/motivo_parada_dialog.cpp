@@ -56,7 +56,14 @@ MotivoParadaDialog::MotivoParadaDialog(StateContainer &container, OverlayDialog 
     layout->addWidget(_scroll, 1);
 
     _colunas = responsiveValue(this, 1, 2, 2, 2);
-    _watch = container.get<ApontamentoProviders>().motivosParadaProvider().watch(this, [this] { _rebuild(); });
+    // The reasons are kept for the application's life: a list that failed to load is asked for
+    // again when the dialog opens, so that one failure does not leave every later stop without
+    // reasons.
+    auto &motivos = container.get<ApontamentoProviders>().motivosParadaProvider();
+    if (motivos.peek().hasError()) {
+        motivos.reset();
+    }
+    _watch = motivos.watch(this, [this] { _rebuild(); });
     _rebuild();
 }
 

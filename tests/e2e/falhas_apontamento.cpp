@@ -1,0 +1,375 @@
+#include "app/my_app.h"
+#include "core/providers/apontamento_providers.h"
+#include "core/providers/op_timer_provider.h"
+#include "core/routes/router.h"
+#include "core/widgets/notices.h"
+#include "core/widgets/overlay_dialog.h"
+#include "core/widgets/theme.h"
+#include "features/dashboard/apontamentos/apontamento_ops.h"
+#include "features/dashboard/apontamentos/escolha_op_view.h"
+#include "features/dashboard/apontamentos/identificacao_operador_screen.h"
+#include "features/dashboard/apontamentos/inspecao_tecnica_view.h"
+#include "features/dashboard/apontamentos/tela_apontamento_view.h"
+#include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
+#include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/motivo_parada_dialog.h"
+#include "features/dashboard/view_models/escolha_operador_view.h"
+#include "support/await.h"
+#include "support/devserver.h"
+#include "support/e2e_steps.h"
+#include "support/test_env.h"
+#include "support/widget_helpers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+// The operator path against a server that fails, continuing the sweep of falhas_servidor: the
+// OP list, the departments and machines of the chosen OP, the stop reasons and the stop, finishing
+// a logging, and the inspection page. Each operation answers in turn with a 500, a body that is
+// not JSON, a GraphQL error and a dropped connection; the screen must survive, tell the failure,
+// keep what was entered and work again once the fault is cleared.
+class FalhasApontamentoTest : public QObject {
+    Q_OBJECT
+
+    static void effects(bool graphql)
+    {
+        QTest::addColumn<QByteArray>("effect");
+        QTest::newRow("500") << QByteArray(R"("status":500)");
+        QTest::newRow("corpo malformado") << QByteArray(R"("malformed":true)");
+        if (graphql) {
+            QTest::newRow("erro GraphQL") << QByteArray(R"("graphqlError":"Banco indisponível")");
+        }
+        QTest::newRow("conexão perdida") << QByteArray(R"("drop":true)");
+    }
+    static bool inject(const QByteArray &where, const QByteArray &effect)
+    {
+        return devserver::fault("{" + where + "," + effect + "}");
+    }
+
+    struct App {
+        TestEnv env{devserver::baseUrl()};
+        MyApp app;
+        explicit App(const QString &route) : app(env.container(), MyApp::Options{route, route})
+        {
+            app.resize(th::windowSize());
+            app.show();
+        }
+    };
+
+    // From the badge step to the OP list: the badge, "NOVO APONTAMENTO", the OP step.
+    static EscolhaOpView *toOpList(App &a)
+    {
+        if (!th::waitForRoute(a.app.router(), QStringLiteral("/apontamento"), 5000)) {
+            return nullptr;
+        }
+        auto *page = qobject_cast<ApontamentoOps *>(a.app.router().currentPage());
+        if (!th::waitUntil([&] { return page->currentStepKey() == "identificacao"; })) {
+            return nullptr;
+        }
+        auto *tela = qobject_cast<IdentificacaoOperadorScreen *>(page->currentStepScreen());
+        if (!th::waitUntil([&] { return tela->campoCracha()->hasFocus(); })) {
+            return nullptr;
+        }
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("CR10005"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QAbstractButton *novo = nullptr;
+        if (!th::waitUntil(
+                [&] { return (novo = th::findButton(&a.app, QStringLiteral("NOVO APONTAMENTO"))); },
+                10000)) {
+            return nullptr;
+        }
+        th::click(novo);
+        if (!th::waitUntil([&] { return page->currentStepKey() == "op"; })) {
+            return nullptr;
+        }
+        return qobject_cast<EscolhaOpView *>(page->currentStepScreen());
+    }
+
+    // Chooses OP 26030 in the list; its department dialog is expected next.
+    static bool chooseOp(EscolhaOpView *lista)
+    {
+        if (!th::waitUntil([&] { return lista->cardsVisiveis().size() > 1; }, 10000)) {
+            return false;
+        }
+        lista->campoBusca()->clear();
+        th::typeText(lista->campoBusca(), QStringLiteral("26030"));
+        if (lista->cardsVisiveis().size() != 1) {
+            return false;
+        }
+        OpCard *card = lista->cardsVisiveis().first();
+        if (!th::waitUntil([&] { return card->linha()->height() > 0; })) {
+            return false;
+        }
+        th::click(card->linha());
+        return true;
+    }
+
+    static OverlayDialog *waitDialog(QWidget *window, const QString &name)
+    {
+        OverlayDialog *found = nullptr;
+        th::waitUntil(
+            [&] {
+                OverlayDialog *d = OverlayDialog::topDialog(window);
+                found = d && d->objectName() == name ? d : nullptr;
+                return found != nullptr;
+            },
+            10000);
+        return found;
+    }
+
+    static bool lastNoticeIsFailure(QWidget *window, const QString &text)
+    {
+        const bool shown = th::waitUntil(
+            [&] {
+                const auto &h = NoticeHost::of(window)->history();
+                return !h.isEmpty() && h.last().color == Colors::danger &&
+                       h.last().text.contains(text);
+            },
+            10000);
+        if (!shown) {
+            for (const auto &n : NoticeHost::of(window)->history()) {
+                qWarning("notice: %s", qPrintable(n.text));
+            }
+        }
+        return shown;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Theme::apply(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+        QVERIFY2(!devserver::baseUrl().isEmpty(), "the demo backend is not running");
+    }
+    void init() { QVERIFY(devserver::reset()); }
+    void cleanupTestCase() { devserver::reset(); }
+
+    // The OP list: its error with "Tentar novamente", which loads the OPs once the server is
+    // back.
+    void listaOps_data() { effects(true); }
+    void listaOps()
+    {
+        QFETCH(QByteArray, effect);
+        App a(QStringLiteral("/apontamento"));
+        QVERIFY(inject(R"("field":"opsDisponiveis")", effect));
+        EscolhaOpView *lista = toOpList(a);
+        QVERIFY(lista);
+        QVERIFY(th::waitUntil(
+            [&] { return th::hasText(lista, QStringLiteral("Erro ao carregar OPs")); }, 10000));
+        QVERIFY(devserver::clearFaults());
+        th::click(th::findButton(lista, QStringLiteral("Tentar novamente")));
+        QVERIFY(th::waitUntil([&] { return lista->cardsVisiveis().size() > 1; }, 10000));
+    }
+
+    // The departments and then the machines of the chosen OP: a red notice says why no dialog
+    // opened, and the OP chosen again offers them once the server is back.
+    void departamentoMaquina_data() { effects(true); }
+    void departamentoMaquina()
+    {
+        QFETCH(QByteArray, effect);
+        App a(QStringLiteral("/apontamento"));
+        // The departments are first asked for by the badge step (the names of running
+        // loggings): that load fails too, as it would with the server down since the start.
+        QVERIFY(inject(R"("field":"departamentos")", effect));
+        EscolhaOpView *lista = toOpList(a);
+        QVERIFY(lista);
+        auto *page = qobject_cast<ApontamentoOps *>(a.app.router().currentPage());
+        const auto voltarAosOps = [&] {
+            page->_voltar();
+            QVERIFY(th::waitUntil([&] { return page->currentStepKey() == "op"; }));
+            lista = qobject_cast<EscolhaOpView *>(page->currentStepScreen());
+            QVERIFY(lista);
+        };
+
+        QVERIFY(chooseOp(lista));
+        QVERIFY(lastNoticeIsFailure(&a.app, QStringLiteral("Erro ao carregar departamentos: ")));
+        QCOMPARE(page->currentStepKey(), QStringLiteral("operador"));
+        QVERIFY(OverlayDialog::openDialogs(&a.app).isEmpty());
+        QVERIFY(devserver::clearFaults());
+        voltarAosOps();
+        QVERIFY(chooseOp(lista));
+        OverlayDialog *depto = waitDialog(&a.app, QStringLiteral("DialogoDepartamento"));
+        QVERIFY(depto);
+
+        QVERIFY(inject(R"("field":"maquinasPorProdutoOP")", effect));
+        const auto corte = [&](OverlayDialog *d) -> DepartamentoChip * {
+            for (DepartamentoChip *c : d->findChildren<DepartamentoChip *>()) {
+                if (c->info().departamento.codDepto == 30) {
+                    return c;
+                }
+            }
+            return nullptr;
+        };
+        QVERIFY(corte(depto));
+        th::click(corte(depto));
+        QVERIFY(lastNoticeIsFailure(&a.app, QStringLiteral("Erro ao carregar máquinas: ")));
+        QVERIFY(th::waitUntil([&] { return OverlayDialog::openDialogs(&a.app).isEmpty(); }));
+        QVERIFY(devserver::clearFaults());
+        voltarAosOps();
+        QVERIFY(chooseOp(lista));
+        depto = waitDialog(&a.app, QStringLiteral("DialogoDepartamento"));
+        QVERIFY(depto && corte(depto));
+        th::click(corte(depto));
+        OverlayDialog *maquinas = waitDialog(&a.app, QStringLiteral("DialogoMaquina"));
+        QVERIFY(maquinas);
+        QVERIFY(!maquinas->findChildren<TapFrame *>(QStringLiteral("MaquinaChip")).isEmpty());
+    }
+
+    // On the logging screen, under each effect: the stop reasons, the stop itself and finishing
+    // fail, each with its notice and the screen still there; with the server back a stop is
+    // recorded and, at the end, the logging finishes.
+    void telaApontamento()
+    {
+        App a(QStringLiteral("/apontamento"));
+        QVERIFY(th::e2e::enterLogging(
+            a.app,
+            {QStringLiteral("CR10005"), QStringLiteral("Francisco das Chagas Silva"), 26030, 30}));
+        TelaApontamentoView *view = nullptr;
+        QVERIFY(th::waitUntil(
+            [&] { return (view = a.app.findChild<TelaApontamentoView *>()) != nullptr; }));
+        QVERIFY(th::waitUntil([&] { return view->sequenciaInicialConcluida(); }, 10000));
+        auto *page = qobject_cast<ApontamentoOps *>(a.app.router().currentPage());
+        CombinedControlWidget *control = view->controlWidget();
+        auto &ap = a.env.container().get<ApontamentoProviders>();
+        OpTimerNotifier &timer = a.env.container().get<OpTimerProviders>().opTimerProvider(
+            TelaApontamentoView::timerKey(ap.apontamentoFlowProvider().state()));
+        const auto motivoDialog = [&]() -> MotivoParadaDialog * {
+            MotivoParadaDialog *d = nullptr;
+            th::waitUntil([&] { return (d = a.app.findChild<MotivoParadaDialog *>()) != nullptr; });
+            return d;
+        };
+        const auto pausar = [&] {
+            timer.start();
+            QVERIFY(th::waitUntil([&] { return control->pausarButton()->isVisible(); }));
+            th::click(control->pausarButton());
+        };
+
+        const QList<std::pair<const char *, QByteArray>> efeitos = {
+            {"500", R"("status":500)"},
+            {"corpo malformado", R"("malformed":true)"},
+            {"erro GraphQL", R"("graphqlError":"Banco indisponível")"},
+            {"conexão perdida", R"("drop":true)"}};
+        for (const auto &[nome, effect] : efeitos) {
+            qInfo("effect: %s", nome);
+            NoticeHost::of(&a.app)->clearHistory();
+
+            // The reasons: the dialog's error; closed, the timer goes on. Opened again with the
+            // server back, it lists them.
+            // The reasons are kept once loaded: each row starts as a fresh start would.
+            ap.motivosParadaProvider().reset();
+            QVERIFY(inject(R"("field":"motivosParada")", effect));
+            pausar();
+            MotivoParadaDialog *d = motivoDialog();
+            QVERIFY(d);
+            QVERIFY(th::waitUntil(
+                [&] {
+                    return th::hasTextContaining(d, QStringLiteral("Erro ao carregar motivos: "));
+                },
+                10000));
+            QPushButton *fechar = nullptr;
+            for (QPushButton *b : d->findChildren<QPushButton *>()) {
+                if (b->toolTip() == QStringLiteral("Fechar")) {
+                    fechar = b;
+                }
+            }
+            QVERIFY(fechar);
+            th::click(fechar);
+            QVERIFY(
+                th::waitUntil([&] { return a.app.findChild<MotivoParadaDialog *>() == nullptr; }));
+            QVERIFY(devserver::clearFaults());
+
+            // The stop: the reasons are there, the stop is refused with a red notice and the
+            // timer stays paused; then it is recorded.
+            QVERIFY(inject(R"("field":"iniciarParada")", effect));
+            pausar();
+            d = motivoDialog();
+            QVERIFY(d);
+            const auto motivos = th::await(ap.motivosParadaProvider().future());
+            QVERIFY(!motivos.isEmpty());
+            QVERIFY(
+                th::waitUntil([&] { return th::hasText(d, motivos.first().descMotivo); }, 10000));
+            th::click(th::findByText(d, motivos.first().descMotivo));
+            QVERIFY(lastNoticeIsFailure(&a.app, QString()));
+            QVERIFY(!timer.state().isRunning());
+            QCOMPARE(page->currentStepKey(), QStringLiteral("timer"));
+            QVERIFY(devserver::clearFaults());
+            th::click(control->continuarButton());
+            pausar();
+            d = motivoDialog();
+            QVERIFY(d);
+            QVERIFY(
+                th::waitUntil([&] { return th::hasText(d, motivos.first().descMotivo); }, 10000));
+            th::click(th::findByText(d, motivos.first().descMotivo));
+            QVERIFY(th::waitForNotice(&a.app, QStringLiteral("Parada registrada"), 10000));
+            th::click(control->continuarButton());
+
+            // Finishing refused: the notice, the logging still open, the time kept.
+            const auto antes = timer.state().elapsed();
+            QVERIFY(inject(R"("field":"finalizarApontamento")", effect));
+            th::click(control->finalizarButton());
+            OverlayDialog *confirma = nullptr;
+            QVERIFY(th::waitUntil([&] { return (confirma = OverlayDialog::topDialog(&a.app)); }));
+            th::click(th::findButton(confirma, QStringLiteral("Finalizar")));
+            QVERIFY(lastNoticeIsFailure(&a.app, QString()));
+            QCOMPARE(page->currentStepKey(), QStringLiteral("timer"));
+            QVERIFY(ap.apontamentoFlowProvider().state().apontamentoAtivo.has_value());
+            QVERIFY(timer.state().elapsed() >= antes);
+            QVERIFY(devserver::clearFaults());
+            QVERIFY(th::waitUntil([&] { return OverlayDialog::openDialogs(&a.app).isEmpty(); }));
+        }
+
+        // With the server back the logging finishes.
+        th::click(control->finalizarButton());
+        OverlayDialog *confirma = nullptr;
+        QVERIFY(th::waitUntil([&] { return (confirma = OverlayDialog::topDialog(&a.app)); }));
+        th::click(th::findButton(confirma, QStringLiteral("Finalizar")));
+        QVERIFY(
+            th::waitForNotice(&a.app, QStringLiteral("Apontamento finalizado! Total: "), 10000));
+    }
+
+    // The inspection page: the product's error instead of the form, and the form once the page
+    // opens again with the server back; then a refused registration keeps the page and what was
+    // entered, and the same registration goes through.
+    void inspecao_data() { effects(true); }
+    void inspecao()
+    {
+        QFETCH(QByteArray, effect);
+        App a(QStringLiteral("/apontamento"));
+        QVERIFY(th::waitForRoute(a.app.router(), QStringLiteral("/apontamento"), 5000));
+        const InspecaoTecnicaView::Args args{26030, 30,
+                                             QStringLiteral("Francisco das Chagas Silva")};
+        QVERIFY(inject(R"("field":"buscarProdutoPorOP")", effect));
+        QPointer<InspecaoTecnicaView> pagina =
+            InspecaoTecnicaView::open(&a.app, a.env.container(), args);
+        QVERIFY(th::waitUntil(
+            [&] {
+                return th::hasTextContaining(pagina, QStringLiteral("Erro ao carregar produto: "));
+            },
+            10000));
+        QVERIFY(devserver::clearFaults());
+        pagina->fechar();
+        QVERIFY(th::waitUntil([&] { return pagina.isNull(); }));
+        pagina = InspecaoTecnicaView::open(&a.app, a.env.container(), args);
+        QVERIFY(th::waitUntil([&] { return pagina->quantidadeField() != nullptr; }, 10000));
+
+        pagina->quantidadeField()->setText(QStringLiteral("5"));
+        pagina->medidaField(0)->setText(QStringLiteral("10.1"));
+        pagina->statusCombo(0)->setCurrentIndex(0);
+        QVERIFY(inject(R"("field":"registrarInspecaoTecnica")", effect));
+        th::click(th::findButton(pagina, QStringLiteral("Registrar Inspeção")));
+        QVERIFY(lastNoticeIsFailure(&a.app, QStringLiteral("Erro ao registrar inspeção: ")));
+        QVERIFY(!pagina.isNull());
+        QCOMPARE(pagina->quantidadeField()->text(), QStringLiteral("5"));
+        QCOMPARE(pagina->medidaField(0)->text(), QStringLiteral("10.1"));
+        QCOMPARE(pagina->statusCombo(0)->currentIndex(), 0);
+        QVERIFY(devserver::clearFaults());
+        th::click(th::findButton(pagina, QStringLiteral("Registrar Inspeção")));
+        QVERIFY(th::waitForNotice(
+            &a.app, QStringLiteral("Inspeção técnica registrada com sucesso!"), 10000));
+        QVERIFY(th::waitUntil([&] { return pagina.isNull(); }));
+    }
+};
+
+QTEST_MAIN(FalhasApontamentoTest)
+#include "falhas_apontamento.moc"

@@ -48,8 +48,9 @@ class FalhasApontamentoTest : public QObject {
         return devserver::fault("{" + where + "," + effect + "}");
     }
 
+    // The timer is started and paused: its clock reads 10:00, inside working hours, at any hour.
     struct App {
-        TestEnv env{devserver::baseUrl()};
+        TestEnv env{TestEnv::Options{.baseUrl = devserver::baseUrl(), .daytimeClock = true}};
         MyApp app;
         explicit App(const QString &route) : app(env.container(), MyApp::Options{route, route})
         {

@@ -15,10 +15,14 @@ public:
         QString baseUrl;
         bool fakeClock = false;
         QDateTime start = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
+        // Without a fake clock: real time, read as if it were 10:00 today (see DaytimeClock).
+        bool daytimeClock = false;
     };
     explicit TestEnv(Options options);
     explicit TestEnv(const QString &baseUrl, bool fakeClock = false)
-        : TestEnv(Options{baseUrl, fakeClock, QDateTime(QDate(2026, 3, 2), QTime(10, 0))}) {}
+        : TestEnv(Options{baseUrl, fakeClock, QDateTime(QDate(2026, 3, 2), QTime(10, 0))})
+    {
+    }
     ~TestEnv();
 
     [[nodiscard]] StateContainer &container() { return *_container; }
@@ -35,5 +39,6 @@ private:
     QTemporaryDir _dir;
     std::unique_ptr<BoxStore> _box;
     std::unique_ptr<FakeClock> _clock;
+    std::unique_ptr<Clock> _daytimeClock;
     std::unique_ptr<StateContainer> _container;
 };

@@ -4,8 +4,9 @@
 
 #include <QDateTime>
 
-// The system clock's timers with the wall-clock reading moved into working hours, for runs made
-// at night (the timers refuse to count outside working hours).
+// The system clock's timers with the wall-clock reading moved to 10:00 today, inside working
+// hours, for runs at any hour (the timers refuse to count outside working hours) that still need
+// real time to pass: soak runs, and end-to-end tests that start a timer against the demo backend.
 class DaytimeClock final : public Clock {
 public:
     DaytimeClock()

@@ -340,6 +340,22 @@ int main(int argc, char *argv[])
     const double openMs = t.nsecsElapsed() / 1e6;
     const double openCpu = cpuMs() - cpu0;
     dialog->table()->viewport()->removeEventFilter(&watch);
+    // Scrolling is measured on the opened dialog: its fade-in (an opacity effect over the whole
+    // dialog, which re-renders everything beneath on every repaint) ends first, as it does long
+    // before a user scrolls.
+    auto fading = [&] {
+        for (QWidget *w = dialog; w; w = w->parentWidget()) {
+            if (w->graphicsEffect()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QElapsedTimer fade;
+    fade.start();
+    while (fading() && fade.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     double worstScroll = 0;
     double worstScrollCpu = 0;
     QScrollBar *bar = dialog->table()->verticalScrollBar();

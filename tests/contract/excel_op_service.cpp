@@ -3,6 +3,7 @@
 #include "support/fake_backend.h"
 #include "support/fixtures.h"
 
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTest>
 
@@ -24,6 +25,58 @@ QString failureOf(QCoro::Task<ExcelOpBatchResponse> &&task)
         return errorText(e);
     }
     return {};
+}
+
+// Every decoded field in one text, for comparing two readings of an answer.
+QString dump(const ExcelOpBatchResponse &r)
+{
+    auto opt = [](const auto &v) {
+        if (!v) {
+            return QStringLiteral("-");
+        }
+        if constexpr (std::is_same_v<std::decay_t<decltype(*v)>, QString>) {
+            return QStringLiteral("'%1'").arg(*v);
+        } else {
+            return QString::number(*v);
+        }
+    };
+    QStringList out;
+    for (const ExcelOpResponseItem &i : r.resultados) {
+        QString line = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                           .arg(i.pedido)
+                           .arg(i.linha)
+                           .arg(i.material, opt(i.codOp), opt(i.codOpSubproduto), opt(i.status),
+                                opt(i.statusSubproduto), opt(i.dataEntrega))
+                           .arg(int(i.encontrado) * 2 + int(i.temSubproduto));
+        if (i.subOps) {
+            line += QStringLiteral("|subOps");
+            for (const SubOpData &s : *i.subOps) {
+                line += QStringLiteral(" %1:%2").arg(s.codOp).arg(opt(s.status));
+            }
+        }
+        out << line;
+    }
+    return out.join(u'\n');
+}
+
+// The answer read through a JSON document and the general member readers.
+ExcelOpBatchResponse viaDocument(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        throw AppException(QStringLiteral("resposta não é um objeto JSON"));
+    }
+    return ExcelOpBatchResponse::fromJson(doc.object());
+}
+
+QString readingOf(const std::function<ExcelOpBatchResponse()> &read)
+{
+    try {
+        return dump(read());
+    } catch (const std::exception &e) {
+        return errorText(e);
+    }
 }
 
 } // namespace
@@ -106,6 +159,72 @@ private Q_SLOTS:
         QVERIFY2(failure.startsWith(QStringLiteral("Exception: Erro ao buscar OPs em lote: ")),
                  qPrintable(failure));
         QVERIFY2(failure.contains(text), qPrintable(failure));
+    }
+
+    // The answer is read straight from its bytes; it must read every body as a JSON document
+    // read through the member readers does: the same records, or the same failure.
+    void answerReadingAgreesWithTheDocumentReading_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray item = "{\"pedido\":\"1\",\"linha\":1,\"material\":\"A\"";
+        QTest::newRow("fixture") << th::fixtureBytes("planilha/buscar_lote.json");
+        QTest::newRow("escapes") << QByteArray(
+            "{\"resultados\":[{\"pedido\":\"N\\u00ba \\\"7\\\"\\\\\\/ \\ud83d\\ude00 "
+            "ç\\t\",\"linha\":2,"
+            "\"material\":\"Ç-1\",\"status\":\"\\u0041\",\"dataEntrega\":\"2026-03-14\"}]}");
+        QTest::newRow("unknown members and spacing") << QByteArray(
+            " {\"x\":[1,{\"b\":null},\"]\"] , \"resultados\" : [ {\"extra\":{\"a\":[[],{}]},"
+            "\"pedido\":\"1\",\n\"linha\":1,\"material\":\"A\",\"encontrado\":true,"
+            "\"temSubproduto\":false,\"subOps\":[{\"codOp\":5,\"z\":[1]},{\"codOp\":6,"
+            "\"status\":\"F\"}]} ] ,\"fim\":false}\r\n");
+        QTest::newRow("whole numbers in other forms") << QByteArray(
+            "{\"resultados\":[" + item + ",\"codOp\":26001.0,\"codOpSubproduto\":2.6e4}," +
+            "{\"pedido\":\"2\",\"linha\":1E0,\"material\":\"B\",\"codOp\":-0}]}");
+        QTest::newRow("nulls and repeated members")
+            << QByteArray("{\"resultados\":[],\"resultados\":[" + item +
+                          ",\"status\":null,\"subOps\":null,\"dataEntrega\":null,\"codOp\":1,"
+                          "\"codOp\":2,\"subOps\":[{\"codOp\":3}]}]}");
+        QTest::newRow("empty") << QByteArray("{\"resultados\":[]}");
+        // failures
+        QTest::newRow("not an object") << QByteArray("[]");
+        QTest::newRow("nothing") << QByteArray("");
+        QTest::newRow("after the object") << QByteArray("{\"resultados\":[]} x");
+        QTest::newRow("unterminated") << QByteArray("{\"resultados\":[{\"pedido\":\"1");
+        QTest::newRow("raw control character") << QByteArray("{\"resultados\":[],\"a\":\"\x01\"}");
+        QTest::newRow("leading zero") << QByteArray("{\"resultados\":[],\"a\":01}");
+        QTest::newRow("member error, then bad JSON")
+            << QByteArray("{\"resultados\":[{\"pedido\":null}],x}");
+        QTest::newRow("resultados not a list") << QByteArray("{\"resultados\":{}}");
+        QTest::newRow("result not an object") << QByteArray("{\"resultados\":[1]}");
+        QTest::newRow("linha as text") << QByteArray(
+            "{\"resultados\":[{\"pedido\":\"1\",\"linha\":\"1\",\"material\":\"A\"}]}");
+        QTest::newRow("linha too large") << QByteArray(
+            "{\"resultados\":[{\"pedido\":\"1\",\"linha\":3000000000,\"material\":\"A\"}]}");
+        QTest::newRow("codOp fraction")
+            << QByteArray("{\"resultados\":[" + item + ",\"codOp\":1.5}]}");
+        QTest::newRow("codOp past 2^53")
+            << QByteArray("{\"resultados\":[" + item + ",\"codOp\":9007199254740993}]}");
+        QTest::newRow("subOps not a list")
+            << QByteArray("{\"resultados\":[" + item + ",\"subOps\":{}}]}");
+        QTest::newRow("sub-OP not an object")
+            << QByteArray("{\"resultados\":[" + item + ",\"subOps\":[1]}]}");
+        QTest::newRow("sub-OP status number") << QByteArray(
+            "{\"resultados\":[" + item + ",\"subOps\":[{\"codOp\":1,\"status\":2}]}]}");
+        QTest::newRow("flag as text")
+            << QByteArray("{\"resultados\":[" + item + ",\"encontrado\":\"sim\"}]}");
+        QTest::newRow("second result fails")
+            << QByteArray("{\"resultados\":[" + item + "},{\"pedido\":\"2\"}]}");
+    }
+    void answerReadingAgreesWithTheDocumentReading()
+    {
+        QFETCH(QByteArray, body);
+        const QString expected = readingOf([&] { return viaDocument(body); });
+        const QString direct = readingOf([&] { return ExcelOpBatchResponse::fromBody(body); });
+        if (expected.startsWith(QStringLiteral("Exception: resposta não é um objeto JSON"))) {
+            QVERIFY2(direct.startsWith(expected), qPrintable(direct));
+        } else {
+            QCOMPARE(direct, expected);
+        }
     }
 
     void noServerAndAbandonedRequests()

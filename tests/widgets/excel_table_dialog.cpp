@@ -3,6 +3,7 @@
 #include "core/planilha/xlsx_writer.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/theme.h"
+#include "features/dashboard/ops/excel_cell_delegate.h"
 #include "features/dashboard/ops/excel_print.h"
 #include "features/dashboard/ops/excel_table_model.h"
 #include "features/dashboard/ops/importar_excel.h"
@@ -186,6 +187,24 @@ private Q_SLOTS:
     }
 
     // Edits go into the cell their row addresses at that moment, and not while a lookup runs.
+    // The cells keep their laid-out texts by width: a column made narrower shows the text
+    // elided, made wide again the whole text, and a line break never starts a second line.
+    void cellTextsFollowTheColumnWidth()
+    {
+        const ExcelCellDelegate delegate;
+        const QFont font = Theme::font(10);
+        const QString cliente = QStringLiteral("CONFECÇÕES AURORA LTDA");
+        const int whole = QFontMetrics(font).horizontalAdvance(cliente) + 1;
+        QCOMPARE(delegate.shownText(cliente, whole, font), cliente);
+        const QString narrow = delegate.shownText(cliente, whole / 2, font);
+        QVERIFY2(narrow.endsWith(QChar(0x2026)) && narrow.size() < cliente.size(),
+                 qPrintable(narrow));
+        QVERIFY(QFontMetrics(font).horizontalAdvance(narrow) <= whole / 2);
+        QCOMPARE(delegate.shownText(cliente, whole, font), cliente);
+        QCOMPARE(delegate.shownText(QStringLiteral("a\nb\r\nc"), 400, font),
+                 QStringLiteral("a b  c"));
+    }
+
     void editsOfTheLastColumn()
     {
         Fixture f;

@@ -129,17 +129,6 @@ ExcelOpBatchResponse ExcelOpBatchResponse::fromJson(const QJsonObject &o)
         ExcelOpResponseItem::fromJson)};
 }
 
-ExcelOpBatchResponse ExcelOpBatchResponse::fromBody(const QByteArray &body)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        throw AppException(
-            QStringLiteral("resposta não é um objeto JSON (%1)").arg(error.errorString()));
-    }
-    return fromJson(doc.object());
-}
-
 ExcelOpService::ExcelOpService(QNetworkAccessManager &network, QString baseUrl)
     : _rest(network), _baseUrl(std::move(baseUrl))
 {

@@ -13,6 +13,7 @@
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "features/dashboard/ops/excel_cell_delegate.h"
 #include "features/dashboard/ops/excel_print.h"
 #include "features/dashboard/ops/excel_print_preview.h"
 #include "features/dashboard/ops/excel_table_model.h"
@@ -24,11 +25,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -37,32 +36,6 @@ namespace {
 
 const QColor kGreen = Colors::success;
 const QColor kBlue = Colors::info;
-
-// The editor of the last column: a one-line field without a border, dense, in the table's font.
-class LastColumnDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &) const override
-    {
-        auto *e = new QLineEdit(parent);
-        e->setFrame(false);
-        e->setFont(Theme::font(10));
-        e->setTextMargins(2, 0, 2, 0);
-        e->setStyleSheet(
-            QStringLiteral("QLineEdit { background: #FFFDE7; border: none; padding: 0; }"));
-        return e;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        auto *e = static_cast<QLineEdit *>(editor);
-        const QString text = index.data(Qt::EditRole).toString();
-        if (e->text() != text) {
-            e->setText(text);
-            e->setCursorPosition(static_cast<int>(text.size()));
-        }
-    }
-};
 
 QCoro::Task<std::optional<QString>> nativeSaveDialog(QWidget *parent, QString suggested)
 {
@@ -256,7 +229,7 @@ ExcelTableDialog::ExcelTableDialog(StateContainer &container, std::shared_ptr<Wo
     _table = new QTableView(_content);
     _table->setObjectName(QStringLiteral("ExcelTable"));
     _table->setModel(_model);
-    _table->setItemDelegate(new LastColumnDelegate(_table));
+    _table->setItemDelegate(new ExcelCellDelegate(_table));
     _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _table->setWordWrap(false);

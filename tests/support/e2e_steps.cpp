@@ -7,9 +7,17 @@
 #include "features/dashboard/apontamentos/escolha_op_view.h"
 #include "features/dashboard/apontamentos/identificacao_operador_screen.h"
 #include "features/dashboard/view_models/escolha_operador_view.h"
+#include "presentation/screens/produto/produto_form_page.h"
+#include "presentation/screens/produto/tabs/produto_bom_tab.h"
+#include "presentation/screens/produto/tabs/produto_dados_gerais_tab.h"
+#include "presentation/widgets/dialogs/auth_dialog.h"
+#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/produto_search_field.h"
+#include "presentation/widgets/produto_search_model.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 namespace th::e2e {
@@ -126,6 +134,92 @@ std::optional<int> enterLogging(MyApp &app, const LoggingEntry &entry,
     }
     snap(QStringLiteral("6-tela"));
     return codMaq;
+}
+
+} // namespace th::e2e
+
+namespace th::e2e {
+
+namespace {
+bool failed(const char *what)
+{
+    QTest::qFail(what, __FILE__, __LINE__);
+    return false;
+}
+
+// The row of the product search list whose code starts with `codigo`, or -1.
+int produtoRow(ProdutoSearchField *busca, const QString &codigo)
+{
+    QAbstractItemModel *model = busca->model();
+    for (int i = 0; i < model->rowCount(); ++i) {
+        if (model->index(i, 0).data(ProdutoSearchModel::CodigoRole).toString().startsWith(codigo)) {
+            return i;
+        }
+    }
+    return -1;
+}
+} // namespace
+
+bool showApp(MyApp &app, const QString &route)
+{
+    app.resize(th::windowSize());
+    app.show();
+    if (!QTest::qWaitForWindowActive(&app)) {
+        return failed("the window did not become active");
+    }
+    if (!th::waitForRoute(app.router(), route)) {
+        return failed("the first page did not open");
+    }
+    return true;
+}
+
+bool logIn(MyApp &app, const QString &usuario, const QString &senha)
+{
+    th::click(th::findButton(&app, QStringLiteral("Acesso ao Sistema")));
+    AuthDialog *login = nullptr;
+    if (!th::waitUntil([&] { return (login = app.findChild<AuthDialog *>()) != nullptr; })) {
+        return failed("no login dialog");
+    }
+    th::typeText(login->usuarioField(), usuario);
+    th::typeText(login->senhaField(), senha);
+    th::click(login->entrarButton());
+    if (!th::waitForRoute(app.router(), QStringLiteral("/produtos"), 10000)) {
+        return failed("the login did not open product registration");
+    }
+    return true;
+}
+
+ProdutoFormPage *openProduto(MyApp &app, const QString &codigo)
+{
+    app.router().pushNamed(QStringLiteral("produtos"));
+    if (!th::waitForRoute(app.router(), QStringLiteral("/produtos"))) {
+        failed("product registration did not open");
+        return nullptr;
+    }
+    auto *page = qobject_cast<ProdutoFormPage *>(app.router().currentPage());
+    auto *geral = page ? qobject_cast<ProdutoDadosGeraisTab *>(page->currentTab()) : nullptr;
+    if (!geral) {
+        failed("no general data tab");
+        return nullptr;
+    }
+    ProdutoSearchField *busca = geral->searchField();
+    th::typeText(busca->edit(), codigo);
+    if (!th::waitUntil([&] { return produtoRow(busca, codigo) >= 0; }, 10000)) {
+        failed("the product is not in the search list");
+        return nullptr;
+    }
+    busca->chooseRow(produtoRow(busca, codigo));
+    if (!th::waitUntil([&] { return geral->saveButton()->isEnabled(); }, 10000)) {
+        failed("\"Salvar\" did not become usable");
+        return nullptr;
+    }
+    th::click(geral->saveButton());
+    if (!th::waitUntil([&] { return qobject_cast<ProdutoBomTab *>(page->currentTab()) != nullptr; },
+                       10000)) {
+        failed("the BOM tab did not open");
+        return nullptr;
+    }
+    return page;
 }
 
 } // namespace th::e2e

@@ -234,7 +234,7 @@ private Q_SLOTS:
     {
         App a;
         QVERIFY(th::waitForRoute(a.app.router(), QStringLiteral("/dashboard")));
-        ProdutoFormPage *page = th::e2e::openProduct(a.app, QStringLiteral("10011"));
+        ProdutoFormPage *page = th::e2e::openProduto(a.app, QStringLiteral("10011"));
         QVERIFY(page);
         ProdutoBomTab *bom = nullptr;
 
@@ -396,7 +396,7 @@ private Q_SLOTS:
     {
         App a;
         QVERIFY(th::waitForRoute(a.app.router(), QStringLiteral("/dashboard")));
-        ProdutoFormPage *page = th::e2e::openProduct(a.app, QStringLiteral("10011"));
+        ProdutoFormPage *page = th::e2e::openProduto(a.app, QStringLiteral("10011"));
         QVERIFY(page);
         ProdutoComplementosTab *comp = nullptr;
 

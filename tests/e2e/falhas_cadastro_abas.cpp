@@ -67,7 +67,7 @@ private Q_SLOTS:
     {
         App a;
         QVERIFY(th::waitForRoute(a.app.router(), QStringLiteral("/dashboard")));
-        ProdutoFormPage *page = th::e2e::openProduct(a.app, QStringLiteral("10061"));
+        ProdutoFormPage *page = th::e2e::openProduto(a.app, QStringLiteral("10061"));
         QVERIFY(page);
         ProdutoProducaoTab *tab = nullptr;
 
@@ -207,7 +207,7 @@ private Q_SLOTS:
     {
         App a;
         QVERIFY(th::waitForRoute(a.app.router(), QStringLiteral("/dashboard")));
-        ProdutoFormPage *page = th::e2e::openProduct(a.app, QStringLiteral("10061"));
+        ProdutoFormPage *page = th::e2e::openProduto(a.app, QStringLiteral("10061"));
         QVERIFY(page);
         ProdutoQualidadeExpedicaoTab *tab = nullptr;
 
@@ -291,7 +291,7 @@ private Q_SLOTS:
     {
         App a;
         QVERIFY(th::waitForRoute(a.app.router(), QStringLiteral("/dashboard")));
-        ProdutoFormPage *page = th::e2e::openProduct(a.app, QStringLiteral("10061"));
+        ProdutoFormPage *page = th::e2e::openProduto(a.app, QStringLiteral("10061"));
         QVERIFY(page);
         ProdutoFichaTecnicaTab *tab = nullptr;
 
@@ -394,7 +394,7 @@ private Q_SLOTS:
             return std::optional<QString>(pdf);
         };
         QVERIFY(th::waitForRoute(a.app.router(), QStringLiteral("/dashboard")));
-        ProdutoFormPage *page = th::e2e::openProduct(a.app, QStringLiteral("10011"));
+        ProdutoFormPage *page = th::e2e::openProduto(a.app, QStringLiteral("10011"));
         QVERIFY(page);
         auto *comp = reload<ProdutoComplementosTab>(page, 2);
         QVERIFY(comp);

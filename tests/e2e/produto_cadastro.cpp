@@ -31,6 +31,7 @@
 #include "presentation/widgets/web_pdf_viewer.h"
 #include "support/await.h"
 #include "support/devserver.h"
+#include "support/e2e_steps.h"
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
 
@@ -94,30 +95,7 @@ class ProdutoCadastroTest : public QObject {
     // type) and answers the page once it shows the BOM.
     static ProdutoFormPage *openAndLink(MyApp &app, const QString &codigo)
     {
-        app.router().pushNamed(QStringLiteral("produtos"));
-        if (!th::waitForRoute(app.router(), QStringLiteral("/produtos"))) {
-            return nullptr;
-        }
-        auto *page = qobject_cast<ProdutoFormPage *>(app.router().currentPage());
-        auto *geral = page ? qobject_cast<ProdutoDadosGeraisTab *>(page->currentTab()) : nullptr;
-        if (!geral) {
-            return nullptr;
-        }
-        ProdutoSearchField *busca = geral->searchField();
-        th::typeText(busca->edit(), codigo);
-        if (!th::waitUntil(
-                [&] { return rowOf(busca->model(), codigo, ProdutoSearchModel::CodigoRole) >= 0; },
-                10000)) {
-            return nullptr;
-        }
-        busca->chooseRow(rowOf(busca->model(), codigo, ProdutoSearchModel::CodigoRole));
-        th::click(geral->saveButton());
-        if (!th::waitUntil(
-                [&] { return qobject_cast<ProdutoBomTab *>(page->currentTab()) != nullptr; },
-                10000)) {
-            return nullptr;
-        }
-        return page;
+        return th::e2e::openProduto(app, codigo);
     }
 
     template<typename T> static T *showTab(ProdutoFormPage *page, int index)
@@ -149,10 +127,7 @@ private Q_SLOTS:
         TestEnv env(devserver::baseUrl());
         MyApp app(env.container(),
                   MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")});
-        app.resize(th::windowSize());
-        app.show();
-        QVERIFY(QTest::qWaitForWindowActive(&app));
-        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/dashboard")));
+        QVERIFY(th::e2e::showApp(app, QStringLiteral("/dashboard")));
         app.router().pushNamed(QStringLiteral("produtos"));
         QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/produtos")));
         auto *page = qobject_cast<ProdutoFormPage *>(app.router().currentPage());
@@ -347,10 +322,7 @@ private Q_SLOTS:
         TestEnv env(devserver::baseUrl());
         MyApp app(env.container(),
                   MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")});
-        app.resize(th::windowSize());
-        app.show();
-        QVERIFY(QTest::qWaitForWindowActive(&app));
-        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/dashboard")));
+        QVERIFY(th::e2e::showApp(app, QStringLiteral("/dashboard")));
         ProdutoFormPage *page = openAndLink(app, QStringLiteral("10061"));
         QVERIFY(page);
 
@@ -549,25 +521,9 @@ private Q_SLOTS:
         };
         MyApp app(env.container(),
                   MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")});
-        app.resize(th::windowSize());
-        app.show();
-        QVERIFY(QTest::qWaitForWindowActive(&app));
-        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/dashboard")));
-        app.router().pushNamed(QStringLiteral("produtos"));
-        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/produtos")));
-        auto *page = qobject_cast<ProdutoFormPage *>(app.router().currentPage());
+        QVERIFY(th::e2e::showApp(app, QStringLiteral("/dashboard")));
+        ProdutoFormPage *page = th::e2e::openProduto(app, QStringLiteral("10011"));
         QVERIFY(page);
-        auto *geral = qobject_cast<ProdutoDadosGeraisTab *>(page->currentTab());
-        ProdutoSearchField *busca = geral->searchField();
-        th::typeText(busca->edit(), QStringLiteral("10011"));
-        QVERIFY(th::waitUntil(
-            [&] { return rowOf(busca->model(), "10011", ProdutoSearchModel::CodigoRole) >= 0; },
-            10000));
-        busca->chooseRow(rowOf(busca->model(), "10011", ProdutoSearchModel::CodigoRole));
-        QVERIFY(th::waitUntil([&] { return geral->saveButton()->isEnabled(); }, 10000));
-        th::click(geral->saveButton());
-        QVERIFY(th::waitUntil(
-            [&] { return qobject_cast<ProdutoBomTab *>(page->currentTab()) != nullptr; }, 10000));
 
         // COMPLEMENTOS: the stored picture, replaced by a new upload.
         page->tabBar()->setCurrentIndex(2);
@@ -733,25 +689,9 @@ private Q_SLOTS:
                                [&app] { shot(&app, QStringLiteral("produto-19-enviando")); });
             return std::optional<QString>(pdf);
         };
-        app.resize(th::windowSize());
-        app.show();
-        QVERIFY(QTest::qWaitForWindowActive(&app));
-        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/dashboard")));
-        app.router().pushNamed(QStringLiteral("produtos"));
-        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/produtos")));
-        auto *page = qobject_cast<ProdutoFormPage *>(app.router().currentPage());
+        QVERIFY(th::e2e::showApp(app, QStringLiteral("/dashboard")));
+        ProdutoFormPage *page = th::e2e::openProduto(app, QStringLiteral("10061"));
         QVERIFY(page);
-        auto *geral = qobject_cast<ProdutoDadosGeraisTab *>(page->currentTab());
-        ProdutoSearchField *busca = geral->searchField();
-        th::typeText(busca->edit(), QStringLiteral("10061"));
-        QVERIFY(th::waitUntil(
-            [&] { return rowOf(busca->model(), "10061", ProdutoSearchModel::CodigoRole) >= 0; },
-            10000));
-        busca->chooseRow(rowOf(busca->model(), "10061", ProdutoSearchModel::CodigoRole));
-        QVERIFY(th::waitUntil([&] { return geral->saveButton()->isEnabled(); }, 10000));
-        th::click(geral->saveButton());
-        QVERIFY(th::waitUntil(
-            [&] { return qobject_cast<ProdutoBomTab *>(page->currentTab()) != nullptr; }, 10000));
 
         page->tabBar()->setCurrentIndex(2);
         auto *comp = qobject_cast<ProdutoComplementosTab *>(page->currentTab());

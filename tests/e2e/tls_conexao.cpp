@@ -104,18 +104,9 @@ private Q_SLOTS:
             TestEnv env(_baseUrl);
             MyApp app(env.container(),
                       MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")});
-            app.resize(th::windowSize());
-            app.show();
-            QVERIFY(QTest::qWaitForWindowActive(&app));
-            QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/dashboard")));
-            th::click(th::findButton(&app, QStringLiteral("Acesso ao Sistema")));
-            AuthDialog *login = nullptr;
+            QVERIFY(th::e2e::showApp(app, QStringLiteral("/dashboard")));
             QVERIFY(
-                th::waitUntil([&] { return (login = app.findChild<AuthDialog *>()) != nullptr; }));
-            th::typeText(login->usuarioField(), QStringLiteral("engenharia"));
-            th::typeText(login->senhaField(), QStringLiteral("Molde@2024"));
-            th::click(login->entrarButton());
-            QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/produtos"), 10000));
+                th::e2e::logIn(app, QStringLiteral("engenharia"), QStringLiteral("Molde@2024")));
         }
 
         // A logging from the badge to the logging screen; its timer talks to the server over wss.

@@ -10,12 +10,14 @@
 #include "presentation/screens/produto/produto_form_page.h"
 #include "presentation/screens/produto/tabs/produto_bom_tab.h"
 #include "presentation/screens/produto/tabs/produto_dados_gerais_tab.h"
+#include "presentation/widgets/dialogs/auth_dialog.h"
 #include "presentation/widgets/produto_form_kit.h"
 #include "presentation/widgets/produto_search_field.h"
 #include "presentation/widgets/produto_search_model.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 namespace th::e2e {
@@ -134,46 +136,93 @@ std::optional<int> enterLogging(MyApp &app, const LoggingEntry &entry,
     return codMaq;
 }
 
-ProdutoFormPage *openProduct(MyApp &app, const QString &codigo)
+} // namespace th::e2e
+
+namespace th::e2e {
+
+namespace {
+bool failed(const char *what)
+{
+    QTest::qFail(what, __FILE__, __LINE__);
+    return false;
+}
+
+// The row of the product search list whose code is `codigo`, else the first whose code starts
+// with it, or -1.
+int produtoRow(ProdutoSearchField *busca, const QString &codigo)
+{
+    QAbstractItemModel *model = busca->model();
+    int prefixo = -1;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const QString c = model->index(i, 0).data(ProdutoSearchModel::CodigoRole).toString();
+        if (c == codigo) {
+            return i;
+        }
+        if (prefixo < 0 && c.startsWith(codigo)) {
+            prefixo = i;
+        }
+    }
+    return prefixo;
+}
+} // namespace
+
+bool showApp(MyApp &app, const QString &route)
+{
+    app.resize(th::windowSize());
+    app.show();
+    if (!QTest::qWaitForWindowActive(&app)) {
+        return failed("the window did not become active");
+    }
+    if (!th::waitForRoute(app.router(), route)) {
+        return failed("the first page did not open");
+    }
+    return true;
+}
+
+bool logIn(MyApp &app, const QString &usuario, const QString &senha)
+{
+    th::click(th::findButton(&app, QStringLiteral("Acesso ao Sistema")));
+    AuthDialog *login = nullptr;
+    if (!th::waitUntil([&] { return (login = app.findChild<AuthDialog *>()) != nullptr; })) {
+        return failed("no login dialog");
+    }
+    th::typeText(login->usuarioField(), usuario);
+    th::typeText(login->senhaField(), senha);
+    th::click(login->entrarButton());
+    if (!th::waitForRoute(app.router(), QStringLiteral("/produtos"), 10000)) {
+        return failed("the login did not open product registration");
+    }
+    return true;
+}
+
+ProdutoFormPage *openProduto(MyApp &app, const QString &codigo)
 {
     app.router().pushNamed(QStringLiteral("produtos"));
     if (!th::waitForRoute(app.router(), QStringLiteral("/produtos"))) {
-        fail("the product page did not open");
+        failed("product registration did not open");
         return nullptr;
     }
     auto *page = qobject_cast<ProdutoFormPage *>(app.router().currentPage());
     auto *geral = page ? qobject_cast<ProdutoDadosGeraisTab *>(page->currentTab()) : nullptr;
     if (!geral) {
-        fail("no general data tab");
+        failed("no general data tab");
         return nullptr;
     }
     ProdutoSearchField *busca = geral->searchField();
     th::typeText(busca->edit(), codigo);
-    int row = -1;
-    const bool found = th::waitUntil(
-        [&] {
-            for (int i = 0; i < busca->model()->rowCount(); ++i) {
-                if (busca->model()->index(i, 0).data(ProdutoSearchModel::CodigoRole).toString() ==
-                    codigo) {
-                    row = i;
-                }
-            }
-            return row >= 0;
-        },
-        10000);
-    if (!found) {
-        fail("the product was not offered");
+    if (!th::waitUntil([&] { return produtoRow(busca, codigo) >= 0; }, 10000)) {
+        failed("the product is not in the search list");
         return nullptr;
     }
-    busca->chooseRow(row);
+    busca->chooseRow(produtoRow(busca, codigo));
     if (!th::waitUntil([&] { return geral->saveButton()->isEnabled(); }, 10000)) {
-        fail("\"Salvar e Avançar\" stayed disabled");
+        failed("\"Salvar\" did not become usable");
         return nullptr;
     }
     th::click(geral->saveButton());
     if (!th::waitUntil([&] { return qobject_cast<ProdutoBomTab *>(page->currentTab()) != nullptr; },
                        10000)) {
-        fail("the BOM tab did not open");
+        failed("the BOM tab did not open");
         return nullptr;
     }
     return page;

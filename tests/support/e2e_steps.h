@@ -5,6 +5,7 @@
 #include <optional>
 
 class MyApp;
+class ProdutoFormPage;
 
 // Steps of the real screens that several end-to-end tests walk through.
 namespace th::e2e {
@@ -24,12 +25,19 @@ std::optional<int> enterLogging(MyApp &app, const LoggingEntry &entry,
 
 } // namespace th::e2e
 
-class ProdutoFormPage;
 namespace th::e2e {
 
-// From the home to product registration with `codigo` chosen on the first tab and "Salvar e
-// Avançar" pressed (no subproduct type): answers the page once it shows the BOM tab, or null
-// (with a QTest failure message recorded).
-ProdutoFormPage *openProduct(MyApp &app, const QString &codigo);
+// The application's window shown at the size of the run (th::windowSize()), active, on `route`.
+// False (with a QTest failure message already recorded) when it did not come.
+bool showApp(MyApp &app, const QString &route);
+
+// From the home: "Acesso ao Sistema", the user and password typed and "Entrar", up to product
+// registration. False (with a QTest failure message recorded) when a step did not come.
+bool logIn(MyApp &app, const QString &usuario, const QString &senha);
+
+// From any page, product registration: `codigo` typed into the product search of the first tab,
+// chosen from the list and linked with "Salvar". Answers the page once it shows the BOM tab, or
+// nullptr (with a QTest failure message recorded) when a step did not come.
+ProdutoFormPage *openProduto(MyApp &app, const QString &codigo);
 
 } // namespace th::e2e

@@ -5,6 +5,7 @@
 #include "support/widget_helpers.h"
 
 #include <QBuffer>
+#include <QLabel>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
@@ -102,6 +103,36 @@ private Q_SLOTS:
         th::click(th::findButton(viewer, QStringLiteral("Reduzir")));
         QVERIFY(qAbs(viewer->viewer()->zoom() - before / 1.25) < 0.01);
         QCOMPARE(viewer->viewer()->currentPage(), 1); // zooming keeps the page
+    }
+
+    // The zoom label names the scale the pages are drawn at, also when the document was ready
+    // before the view had its size (a small file, a window shown late) and after a resize.
+    void zoomLabelFollowsTheViewSize()
+    {
+        server.on("GET", kPath, ScriptedResponse::text(makePdf(1), 200, "application/pdf"));
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *viewer =
+            new WebPdfViewer(env.container(), url(), QStringLiteral("Desenho Técnico"), &window);
+        layout->addWidget(viewer);
+        PdfViewerComponent *pdf = viewer->viewer();
+        QVERIFY(th::waitUntil([&] { return pdf->estado() == PdfViewerComponent::Estado::Pronto; }));
+        auto *label = pdf->findChild<QLabel *>(QStringLiteral("pdfZoom"));
+        QVERIFY(label);
+        const auto inUse = [&]() -> QString {
+            return QString::number(qRound(pdf->zoom() * 100)) + QLatin1Char('%');
+        };
+
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(th::waitUntil([&] { return pdf->zoom() > 0.2; }));
+        QCOMPARE(label->text(), inUse());
+
+        const double before = pdf->zoom();
+        window.resize(500, 400);
+        QVERIFY(th::waitUntil([&] { return pdf->zoom() < before; }));
+        QCOMPARE(label->text(), inUse());
     }
 
     void failures_data()

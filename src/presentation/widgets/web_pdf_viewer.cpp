@@ -25,6 +25,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcPdfViewer, "PDFViewer")
@@ -59,6 +60,30 @@ QPushButton *toolButton(const QString &icon, const QString &tooltip, QWidget *pa
 {
     return ui::iconButton(icon, Colors::primary, tooltip, 36, parent);
 }
+
+// The page view, telling its owner when its viewport changed size. In a fitting zoom mode the
+// scale the pages are drawn at follows the viewport without any zoom signal of the view (the
+// first real size often comes after the document is ready), so the zoom label is refreshed
+// from here. The scroll area routes its viewport's resizes to resizeEvent, after the viewport
+// has its new geometry; the callback only reads sizes and sets label texts, so it never
+// resizes the view again.
+class FittingPdfView final : public QPdfView {
+public:
+    FittingPdfView(QWidget *parent, std::function<void()> onResized)
+        : QPdfView(parent), _onResized(std::move(onResized))
+    {
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPdfView::resizeEvent(event);
+        _onResized();
+    }
+
+private:
+    std::function<void()> _onResized;
+};
 } // namespace
 
 // --- PdfViewerComponent ----------------------------------------------------------------------
@@ -115,7 +140,9 @@ PdfViewerComponent::PdfViewerComponent(QNetworkAccessManager &network, const QSt
     loadingLayout->addStretch(1);
     _pages->addWidget(loading);
 
-    _view = new QPdfView(_pages);
+    // The view is a child of this component and is deleted first in its destructor, so the
+    // callback never outlives `this`.
+    _view = new FittingPdfView(_pages, [this] { updateControls(); });
     _view->setObjectName(QStringLiteral("pdfView"));
     _view->setPageMode(QPdfView::PageMode::MultiPage);
     _view->setZoomMode(QPdfView::ZoomMode::FitInView);

@@ -11,6 +11,7 @@
 #include "core/widgets/stat_card.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "features/dashboard/ops/period_card_frame.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -241,36 +242,21 @@ void OpsFlowBody::_rebuildFigures()
 
 OpsFlowWidget::OpsFlowWidget(StateContainer &container, std::function<void()> onExpand,
                              QWidget *parent)
-    : QWidget(parent), _container(&container), _onExpand(std::move(onExpand))
+    : QWidget(parent), _container(&container)
 {
     setObjectName(QStringLiteral("OpsFlowWidget"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    _card = new StatCard(QStringLiteral("Ordens de Produção"), this);
-    layout->addWidget(_card);
-
-    _calendar = ui::iconButton(QStringLiteral("calendar_today"), Colors::primary,
-                               QStringLiteral("Período de emissão"), 36, _card);
-    _calendar->setObjectName(QStringLiteral("BotaoPeriodo"));
-    connect(_calendar, &QPushButton::clicked, this, [this] { _escolherPeriodo(); });
-    _expand = ui::iconButton(QStringLiteral("fullscreen"), Colors::primary,
-                             QStringLiteral("Ampliar"), 36, _card);
-    _expand->setObjectName(QStringLiteral("BotaoAmpliar"));
-    connect(_expand, &QPushButton::clicked, this, [this] {
-        if (_onExpand) {
-            _onExpand();
-        }
-    });
-    auto *more = ui::iconButton(QStringLiteral("more_vert"), Colors::primary,
-                                QStringLiteral("Mais"), 36, _card);
-    _card->headerActions()->addWidget(_calendar);
-    _card->headerActions()->addWidget(_expand);
-    _card->headerActions()->addWidget(more);
-
-    _period = ui::label(QString(), 12, QFont::Normal, Colors::textMuted, _card);
-    _period->setObjectName(QStringLiteral("PeriodoEmissao"));
-    _card->body()->addWidget(_period);
-    _card->body()->addSpacing(12);
+    const PeriodCardFrame frame = buildPeriodCard(
+        this, QStringLiteral("Ordens de Produção"), QStringLiteral("PeriodoEmissao"),
+        std::move(onExpand), [this](StatCard *card) {
+            _calendar = ui::iconButton(QStringLiteral("calendar_today"), Colors::primary,
+                                       QStringLiteral("Período de emissão"), 36, card);
+            _calendar->setObjectName(QStringLiteral("BotaoPeriodo"));
+            connect(_calendar, &QPushButton::clicked, this, [this] { _escolherPeriodo(); });
+            card->headerActions()->addWidget(_calendar);
+        });
+    _card = frame.card;
+    _expand = frame.expand;
+    _period = frame.period;
     _body = new OpsFlowBody(container, OpsFlowBody::Mode::Card, _card);
     _card->body()->addWidget(_body);
 
@@ -330,29 +316,9 @@ OpsFlowDialog::OpsFlowDialog(StateContainer &container, std::function<void()> on
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("OpsFlowDialog"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    auto *header = new QHBoxLayout;
-    header->addWidget(
-        ui::label(QStringLiteral("Ordens de Produção"), 20, QFont::Bold, Colors::primary, this), 1);
-    auto *close = ui::iconButton(QStringLiteral("close"), Colors::textMuted,
-                                 QStringLiteral("Fechar"), 36, this);
-    close->setObjectName(QStringLiteral("BotaoFecharDialogo"));
-    connect(close, &QPushButton::clicked, this, [onClose = std::move(onClose)] { onClose(); });
-    header->addWidget(close);
-    layout->addLayout(header);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(0, 0, 8, 0);
-    _body = new OpsFlowBody(container, OpsFlowBody::Mode::Dialog, content);
-    col->addWidget(_body);
-    col->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
+    buildExpandedFrame(this, QStringLiteral("Ordens de Produção"), std::move(onClose),
+                       [&](QWidget *content) {
+                           _body = new OpsFlowBody(container, OpsFlowBody::Mode::Dialog, content);
+                           return _body;
+                       });
 }

@@ -7,6 +7,7 @@
 #include "core/widgets/stat_card.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "features/dashboard/ops/period_card_frame.h"
 
 #include <QButtonGroup>
 #include <QEnterEvent>
@@ -555,28 +556,15 @@ void SectionList::_rebuild()
 
 ProgressBySectionCard::ProgressBySectionCard(StateContainer &container,
                                              std::function<void()> onExpand, QWidget *parent)
-    : QWidget(parent), _container(&container), _onExpand(std::move(onExpand))
+    : QWidget(parent), _container(&container)
 {
     setObjectName(QStringLiteral("ProgressBySectionCard"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    _card = new StatCard(QStringLiteral("Progresso por Seção"), this);
-    layout->addWidget(_card);
-    _expand = ui::iconButton(QStringLiteral("fullscreen"), Colors::primary,
-                             QStringLiteral("Ampliar"), 36, _card);
-    _expand->setObjectName(QStringLiteral("BotaoAmpliar"));
-    connect(_expand, &QPushButton::clicked, this, [this] {
-        if (_onExpand) {
-            _onExpand();
-        }
-    });
-    _card->headerActions()->addWidget(_expand);
-    _card->headerActions()->addWidget(ui::iconButton(QStringLiteral("more_vert"), Colors::primary,
-                                                     QStringLiteral("Mais"), 36, _card));
-    _period = ui::label(QString(), 12, QFont::Normal, Colors::textMuted, _card);
-    _period->setObjectName(QStringLiteral("PeriodoSecoes"));
-    _card->body()->addWidget(_period);
-    _card->body()->addSpacing(12);
+    const PeriodCardFrame frame =
+        buildPeriodCard(this, QStringLiteral("Progresso por Seção"),
+                        QStringLiteral("PeriodoSecoes"), std::move(onExpand));
+    _card = frame.card;
+    _expand = frame.expand;
+    _period = frame.period;
     _sections = new SectionList(container, SectionList::Grouping::Card, _card);
     _card->body()->addWidget(_sections);
     connect(&_container->get<StatisticsProviders>().dateRangeProvider(),
@@ -618,31 +606,11 @@ ProgressBySectionDialog::ProgressBySectionDialog(StateContainer &container,
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ProgressBySectionDialog"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    auto *header = new QHBoxLayout;
-    header->addWidget(
-        ui::label(QStringLiteral("Progresso por Seção"), 20, QFont::Bold, Colors::primary, this),
-        1);
-    auto *close = ui::iconButton(QStringLiteral("close"), Colors::textMuted,
-                                 QStringLiteral("Fechar"), 36, this);
-    close->setObjectName(QStringLiteral("BotaoFecharDialogo"));
-    connect(close, &QPushButton::clicked, this, [onClose = std::move(onClose)] { onClose(); });
-    header->addWidget(close);
-    layout->addLayout(header);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(0, 0, 8, 0);
-    _sections = new SectionList(container, SectionList::Grouping::Dialog, content);
-    col->addWidget(_sections);
-    col->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
+    buildExpandedFrame(
+        this, QStringLiteral("Progresso por Seção"), std::move(onClose), [&](QWidget *content) {
+            _sections = new SectionList(container, SectionList::Grouping::Dialog, content);
+            return _sections;
+        });
 }
 
 void ProgressBySectionDialog::resizeEvent(QResizeEvent *event)

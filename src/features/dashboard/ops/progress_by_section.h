@@ -162,7 +162,6 @@ private:
     void _refreshPeriod();
 
     StateContainer *_container;
-    std::function<void()> _onExpand;
     StatCard *_card;
     QLabel *_period;
     QPushButton *_expand;

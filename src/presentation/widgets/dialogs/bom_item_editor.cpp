@@ -8,6 +8,7 @@
 #include "core/services/rest_client.h"
 #include "core/state/state_container.h"
 #include "domain/repositories/produto_modelo_repository.h"
+#include "presentation/widgets/dialogs/form_fields.h"
 #include "presentation/widgets/produto_search_model.h"
 
 #include <QPointer>
@@ -122,7 +123,7 @@ BomItemEditor::Errors BomItemEditor::validate() const
     if (quantidade.trimmed().isEmpty()) {
         e.quantidade = QStringLiteral("Quantidade é obrigatória");
     } else if (!numtext::parseDecimal(quantidade).value) {
-        e.quantidade = QStringLiteral("Digite um número válido");
+        e.quantidade = formfield::kNumeroInvalido;
     }
     if (unidades().hasData() && !_selectedUnidade) {
         e.unidade = QStringLiteral("Selecione uma unidade");

@@ -2,14 +2,12 @@
 
 #include "core/providers/produto_modelo_providers.h"
 #include "core/state/state_container.h"
-#include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "presentation/widgets/dialogs/complementos_form_editor.h"
 #include "presentation/widgets/produto_form_kit.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -45,42 +43,29 @@ ComplementosCrudDialog *ComplementosCrudDialog::open(QWidget *anchor, StateConta
                                                      QString produtoCodigo,
                                                      std::optional<ProdItemComplemento> complemento)
 {
-    auto *host = OverlayDialog::open(
-        anchor, {.title = {}, .maxWidth = kContentWidth, .minWidth = kContentWidth});
-    auto *d = new ComplementosCrudDialog(container, host, std::move(produtoCodigo),
-                                         std::move(complemento));
-    host->body()->addWidget(d);
-    return d;
-}
-
-QCoro::Task<std::optional<ProdItemComplemento>> ComplementosCrudDialog::result()
-{
-    OverlayDialog *host = _host;
-    co_return co_await host->resultAs<ProdItemComplemento>();
+    return openIn<ComplementosCrudDialog>(
+        anchor, {.title = {}, .maxWidth = kContentWidth, .minWidth = kContentWidth},
+        [&](OverlayDialog *host) {
+            return new ComplementosCrudDialog(container, host, std::move(produtoCodigo),
+                                              std::move(complemento));
+        });
 }
 
 ComplementosCrudDialog::ComplementosCrudDialog(StateContainer &container, OverlayDialog *host,
                                                QString produtoCodigo,
                                                std::optional<ProdItemComplemento> complemento)
-    : QWidget(host), _host(host)
+    : ProdutoDialogShell(host, QStringLiteral("ComplementosCrudDialog"), 0)
 {
-    setObjectName(QStringLiteral("ComplementosCrudDialog"));
     const bool editing = complemento.has_value();
     _editor = new ComplementosFormEditor(container, std::move(produtoCodigo),
                                          std::move(complemento), this);
 
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    QVBoxLayout *col = column();
     QPushButton *close = nullptr;
     col->addWidget(pform::dialogHeader(editing ? QStringLiteral("Editar Complementos")
                                                : QStringLiteral("Cadastrar Complementos"),
                                        &close, this));
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (_host) {
-            _host->done();
-        }
-    });
+    connect(close, &QPushButton::clicked, this, [this] { finish(); });
 
     _deposito = new pform::TextInput(QStringLiteral("Depósito"), QString(), this);
     _deposito->setText(_editor->deposito);
@@ -100,30 +85,13 @@ ComplementosCrudDialog::ComplementosCrudDialog(StateContainer &container, Overla
         col->addWidget(s.host);
     }
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 8, 0, 0);
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    _cancel = ui::textButton(QStringLiteral("Cancelar"), Colors::primary, {}, this);
-    buttons->addWidget(_cancel);
-    _save = new pform::BusyButton(QStringLiteral("Salvar"), {}, pform::kDark, this);
-    buttons->addWidget(_save);
-    col->addLayout(buttons);
-    connect(_cancel, &QPushButton::clicked, this, [this] {
-        if (_host) {
-            _host->done();
-        }
-    });
-    connect(_save, &QPushButton::clicked, this, [this] { _handleSave(); });
+    addButtons();
     connect(_editor, &ComplementosFormEditor::changed, this, &ComplementosCrudDialog::_refresh);
-    // Closed while a save was on its way (Esc): the request ends with the dialog, and the tab
-    // reloads in case the server had already taken it.
-    connect(host, &OverlayDialog::finished, this,
-            [this, &container, codigo = _editor->produtoCodigo()](const QVariant &result) {
-                if (!result.isValid() && _editor->isBusy()) {
-                    container.get<ProdutoModeloProviders>().invalidateComplemento(codigo);
-                }
-            });
+    reloadIfClosedWhileBusy([this] { return _editor->isBusy(); },
+                            [&container, codigo = _editor->produtoCodigo()] {
+                                container.get<ProdutoModeloProviders>().invalidateComplemento(
+                                    codigo);
+                            });
     _refresh();
 }
 
@@ -201,7 +169,7 @@ void ComplementosCrudDialog::_refresh()
     _fill(
         _slots[3], _editor->cores(),
         [this] { return entriesOf(_editor->cores().value(), &Cor::codigo); }, &_editor->idCor);
-    _save->setBusy(_editor->isBusy());
+    saveButton()->setBusy(_editor->isBusy());
 }
 
 QCoro::Task<> ComplementosCrudDialog::_handleSave()
@@ -211,11 +179,11 @@ QCoro::Task<> ComplementosCrudDialog::_handleSave()
     }
     QPointer<ComplementosCrudDialog> self(this);
     const auto r = co_await _editor->save();
-    if (!self || !_host) {
+    if (!self || !host()) {
         co_return;
     }
     if (r.ok) {
-        _host->done(QVariant::fromValue(*r.sent));
+        finish(QVariant::fromValue(*r.sent));
     } else if (!r.message.isEmpty()) {
         pform::notice(this, r.message, pform::NoticeKind::Failure);
     }

@@ -1,21 +1,17 @@
 #pragma once
 
-#include "core/widgets/overlay_dialog.h"
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/produto_dialog_shell.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QWidget>
 #include <functional>
 #include <optional>
 
 class ComplementosFormEditor;
-class OverlayDialog;
-class QPushButton;
 class QVBoxLayout;
 class StateContainer;
 namespace pform {
-class BusyButton;
 class ComboInput;
 class TextInput;
 } // namespace pform
@@ -24,7 +20,7 @@ class TextInput;
 // type, material type, cycle, colour). Answers the record as saved, or nothing when closed
 // otherwise ("Cancelar", the close icon, Esc). A refused save keeps the dialog open and shows
 // "Erro ao salvar: " + the failure. The logic lives in ComplementosFormEditor.
-class ComplementosCrudDialog : public QWidget {
+class ComplementosCrudDialog : public ProdutoDialogShell {
     Q_OBJECT
 public:
     static QCoro::Task<std::optional<produtomodelo::ProdItemComplemento>>
@@ -34,17 +30,17 @@ public:
     static ComplementosCrudDialog *
     open(QWidget *anchor, StateContainer &container, QString produtoCodigo,
          std::optional<produtomodelo::ProdItemComplemento> complemento);
-    QCoro::Task<std::optional<produtomodelo::ProdItemComplemento>> result();
+    QCoro::Task<std::optional<produtomodelo::ProdItemComplemento>> result()
+    {
+        return resultOf<produtomodelo::ProdItemComplemento>();
+    }
 
-    [[nodiscard]] OverlayDialog *host() const { return _host; }
     [[nodiscard]] ComplementosFormEditor *editor() const { return _editor; }
     [[nodiscard]] pform::TextInput *depositoField() const { return _deposito; }
     // The dropdowns, in the form's order; each is null while its list is not loaded.
     [[nodiscard]] pform::ComboInput *dropdown(int index) const;
-    [[nodiscard]] pform::BusyButton *saveButton() const { return _save; }
-    [[nodiscard]] QPushButton *cancelButton() const { return _cancel; }
 
-    QCoro::Task<> _handleSave();
+    QCoro::Task<> _handleSave() override;
 
 private:
     // One dropdown: its host, the current widget in it, and how it reads and writes the editor.
@@ -68,12 +64,9 @@ private:
                const std::function<QList<QPair<int, QString>>()> &entries,
                std::optional<int> *chosen);
 
-    QPointer<OverlayDialog> _host;
     ComplementosFormEditor *_editor;
     pform::TextInput *_deposito;
     Slot _slots[4];
-    pform::BusyButton *_save;
-    QPushButton *_cancel;
 };
 
 Q_DECLARE_METATYPE(produtomodelo::ProdItemComplemento)

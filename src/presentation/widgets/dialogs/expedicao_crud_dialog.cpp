@@ -2,13 +2,9 @@
 
 #include "core/providers/produto_modelo_providers.h"
 #include "core/state/state_container.h"
-#include "core/widgets/overlay_dialog.h"
-#include "core/widgets/theme.h"
-#include "core/widgets/ui_kit.h"
 #include "presentation/widgets/dialogs/expedicao_editor.h"
 #include "presentation/widgets/produto_form_kit.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -27,33 +23,24 @@ ExpedicaoCrudDialog *ExpedicaoCrudDialog::open(QWidget *anchor, StateContainer &
                                                std::optional<ProdExpedicao> expedicao)
 {
     const bool editing = expedicao.has_value();
-    auto *host =
-        OverlayDialog::open(anchor, {.title = editing ? QStringLiteral("Editar Expedição")
-                                                      : QStringLiteral("Cadastrar Expedição"),
-                                     .maxWidth = 520,
-                                     .minWidth = 420});
-    auto *d =
-        new ExpedicaoCrudDialog(container, host, std::move(produtoCodigo), std::move(expedicao));
-    host->body()->addWidget(d);
-    return d;
-}
-
-QCoro::Task<std::optional<ProdExpedicao>> ExpedicaoCrudDialog::result()
-{
-    OverlayDialog *host = _host;
-    co_return co_await host->resultAs<ProdExpedicao>();
+    return openIn<ExpedicaoCrudDialog>(anchor,
+                                       {.title = editing ? QStringLiteral("Editar Expedição")
+                                                         : QStringLiteral("Cadastrar Expedição"),
+                                        .maxWidth = 520,
+                                        .minWidth = 420},
+                                       [&](OverlayDialog *host) {
+                                           return new ExpedicaoCrudDialog(container, host,
+                                                                          std::move(produtoCodigo),
+                                                                          std::move(expedicao));
+                                       });
 }
 
 ExpedicaoCrudDialog::ExpedicaoCrudDialog(StateContainer &container, OverlayDialog *host,
                                          QString produtoCodigo,
                                          std::optional<ProdExpedicao> expedicao)
-    : QWidget(host), _container(&container), _host(host),
+    : ProdutoDialogShell(host, QStringLiteral("ExpedicaoCrudDialog"), 4), _container(&container),
       _editor(new ExpedicaoEditor(container, std::move(produtoCodigo), std::move(expedicao), this))
 {
-    setObjectName(QStringLiteral("ExpedicaoCrudDialog"));
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 4, 0, 0);
-    col->setSpacing(12);
 
     struct Campo {
         pform::TextInput **field;
@@ -78,7 +65,7 @@ ExpedicaoCrudDialog::ExpedicaoCrudDialog(StateContainer &container, OverlayDialo
         *c.field = field;
         field->edit()->setInputMethodHints(c.hints);
         field->setText(_editor->*c.member);
-        col->addWidget(field);
+        column()->addWidget(field);
         connect(field->edit(), &QLineEdit::textChanged, this,
                 [this, member = c.member](const QString &t) {
                     _editor->*member = t;
@@ -86,34 +73,16 @@ ExpedicaoCrudDialog::ExpedicaoCrudDialog(StateContainer &container, OverlayDialo
                         _showErrors();
                     }
                 });
-        connect(field->edit(), &QLineEdit::returnPressed, this, [this] { _handleSave(); });
+        saveOnEnter(field->edit());
     }
+    addButtons();
 
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 8, 0, 0);
-    row->setSpacing(8);
-    row->addStretch(1);
-    _cancel = ui::textButton(QStringLiteral("Cancelar"), Colors::primary, {}, this);
-    row->addWidget(_cancel);
-    _save = new pform::BusyButton(QStringLiteral("Salvar"), {}, pform::kDark, this);
-    row->addWidget(_save);
-    col->addLayout(row);
-
-    connect(_cancel, &QPushButton::clicked, this, [this] {
-        if (_host) {
-            _host->done();
-        }
-    });
-    connect(_save, &QPushButton::clicked, this, [this] { _handleSave(); });
-    connect(_editor, &ExpedicaoEditor::busyChanged, this, [this](bool busy) {
-        _save->setBusy(busy);
-        _cancel->setEnabled(!busy);
-    });
-    connect(host, &OverlayDialog::finished, this, [this](const QVariant &result) {
-        if (!result.isValid() && _editor->isBusy()) {
-            _container->get<ProdutoModeloProviders>().invalidateExpedicao(_editor->produtoCodigo());
-        }
-    });
+    connect(_editor, &ExpedicaoEditor::busyChanged, this, &ExpedicaoCrudDialog::showBusy);
+    reloadIfClosedWhileBusy([this] { return _editor->isBusy(); },
+                            [this] {
+                                _container->get<ProdutoModeloProviders>().invalidateExpedicao(
+                                    _editor->produtoCodigo());
+                            });
 }
 
 void ExpedicaoCrudDialog::_showErrors()
@@ -135,11 +104,11 @@ QCoro::Task<> ExpedicaoCrudDialog::_handleSave()
     _showErrors();
     QPointer<ExpedicaoCrudDialog> self(this);
     const auto r = co_await _editor->save();
-    if (!self || !_host) {
+    if (!self || !host()) {
         co_return;
     }
     if (r.kind == ExpedicaoEditor::SaveResult::Kind::Saved) {
-        _host->done(QVariant::fromValue(*r.expedicao));
+        finish(QVariant::fromValue(*r.expedicao));
     } else if (r.kind == ExpedicaoEditor::SaveResult::Kind::Failed) {
         pform::notice(this, r.message, pform::NoticeKind::Failure);
     }

@@ -1,18 +1,14 @@
 #pragma once
 
-#include "core/widgets/overlay_dialog.h"
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/produto_dialog_shell.h"
 
 #include <QCoro/QCoroTask>
-#include <QPointer>
-#include <QWidget>
 #include <optional>
 
 class ExpedicaoEditor;
-class QPushButton;
 class StateContainer;
 namespace pform {
-class BusyButton;
 class TextInput;
 } // namespace pform
 
@@ -21,7 +17,7 @@ class TextInput;
 // is not a number shows "Digite um número válido" and nothing is sent. While a save runs
 // "Salvar" shows a spinner and is disabled; a refused save keeps the dialog open and shows the
 // red notice "Erro ao salvar: " + the failure.
-class ExpedicaoCrudDialog : public QWidget {
+class ExpedicaoCrudDialog : public ProdutoDialogShell {
     Q_OBJECT
 public:
     static QCoro::Task<std::optional<produtomodelo::ProdExpedicao>>
@@ -30,9 +26,11 @@ public:
     static ExpedicaoCrudDialog *open(QWidget *anchor, StateContainer &container,
                                      QString produtoCodigo,
                                      std::optional<produtomodelo::ProdExpedicao> expedicao);
-    QCoro::Task<std::optional<produtomodelo::ProdExpedicao>> result();
+    QCoro::Task<std::optional<produtomodelo::ProdExpedicao>> result()
+    {
+        return resultOf<produtomodelo::ProdExpedicao>();
+    }
 
-    [[nodiscard]] OverlayDialog *host() const { return _host; }
     [[nodiscard]] ExpedicaoEditor *editor() const { return _editor; }
     [[nodiscard]] pform::TextInput *qtdPcCxField() const { return _qtdPcCx; }
     [[nodiscard]] pform::TextInput *tamCxField() const { return _tamCx; }
@@ -40,10 +38,8 @@ public:
     [[nodiscard]] pform::TextInput *larguraField() const { return _largura; }
     [[nodiscard]] pform::TextInput *espessuraField() const { return _espessura; }
     [[nodiscard]] pform::TextInput *pesoLiquidoField() const { return _pesoLiquido; }
-    [[nodiscard]] pform::BusyButton *saveButton() const { return _save; }
-    [[nodiscard]] QPushButton *cancelButton() const { return _cancel; }
 
-    QCoro::Task<> _handleSave();
+    QCoro::Task<> _handleSave() override;
 
 private:
     ExpedicaoCrudDialog(StateContainer &container, OverlayDialog *host, QString produtoCodigo,
@@ -51,7 +47,6 @@ private:
     void _showErrors();
 
     StateContainer *_container;
-    QPointer<OverlayDialog> _host;
     ExpedicaoEditor *_editor;
     pform::TextInput *_qtdPcCx;
     pform::TextInput *_tamCx;
@@ -59,7 +54,5 @@ private:
     pform::TextInput *_largura;
     pform::TextInput *_espessura;
     pform::TextInput *_pesoLiquido;
-    pform::BusyButton *_save;
-    QPushButton *_cancel;
     bool _tentou = false;
 };

@@ -6,36 +6,11 @@
 #include "core/services/rest_client.h"
 #include "core/state/state_container.h"
 #include "domain/repositories/produto_modelo_repository.h"
+#include "presentation/widgets/dialogs/form_fields.h"
 
 #include <QPointer>
 
 using namespace produtomodelo;
-
-namespace {
-
-const QString kInvalido = QStringLiteral("Digite um número válido");
-
-QString inteiro(const std::optional<int> &v)
-{
-    return v ? QString::number(*v) : QString();
-}
-
-QString decimal(const std::optional<double> &v)
-{
-    return v ? numtext::decimal(*v) : QString();
-}
-
-std::optional<QString> erroInteiro(const QString &typed)
-{
-    return numtext::parseWhole(typed).valid() ? std::nullopt : std::optional<QString>(kInvalido);
-}
-
-std::optional<QString> erroDecimal(const QString &typed)
-{
-    return numtext::parseDecimal(typed).valid() ? std::nullopt : std::optional<QString>(kInvalido);
-}
-
-} // namespace
 
 ExpedicaoEditor::ExpedicaoEditor(StateContainer &container, QString produtoCodigo,
                                  std::optional<ProdExpedicao> stored, QObject *parent)
@@ -43,11 +18,11 @@ ExpedicaoEditor::ExpedicaoEditor(StateContainer &container, QString produtoCodig
       _stored(std::move(stored))
 {
     if (_stored) {
-        qtdPcCx = inteiro(_stored->qtdPcCx);
-        tamCx = inteiro(_stored->tamCx);
-        altura = decimal(_stored->altura);
-        largura = decimal(_stored->largura);
-        espessura = decimal(_stored->espessura);
+        qtdPcCx = formfield::wholeText(_stored->qtdPcCx);
+        tamCx = formfield::wholeText(_stored->tamCx);
+        altura = formfield::decimalText(_stored->altura);
+        largura = formfield::decimalText(_stored->largura);
+        espessura = formfield::decimalText(_stored->espessura);
         pesoLiquido = _stored->pesoLiquido.value_or(QString());
     }
 }
@@ -55,11 +30,11 @@ ExpedicaoEditor::ExpedicaoEditor(StateContainer &container, QString produtoCodig
 ExpedicaoEditor::Errors ExpedicaoEditor::validate() const
 {
     Errors e;
-    e.qtdPcCx = erroInteiro(qtdPcCx);
-    e.tamCx = erroInteiro(tamCx);
-    e.altura = erroDecimal(altura);
-    e.largura = erroDecimal(largura);
-    e.espessura = erroDecimal(espessura);
+    e.qtdPcCx = formfield::wholeError(qtdPcCx);
+    e.tamCx = formfield::wholeError(tamCx);
+    e.altura = formfield::decimalError(altura);
+    e.largura = formfield::decimalError(largura);
+    e.espessura = formfield::decimalError(espessura);
     return e;
 }
 
@@ -73,8 +48,7 @@ ProdExpedicao ExpedicaoEditor::record() const
     form.altura = numtext::parseDecimal(altura).value;
     form.largura = numtext::parseDecimal(largura).value;
     form.espessura = numtext::parseDecimal(espessura).value;
-    form.pesoLiquido =
-        pesoLiquido.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(pesoLiquido);
+    form.pesoLiquido = formfield::textOrNull(pesoLiquido);
     if (!_stored) {
         return form;
     }

@@ -6,6 +6,7 @@
 #include "core/services/rest_client.h"
 #include "core/state/state_container.h"
 #include "domain/repositories/produto_modelo_repository.h"
+#include "presentation/widgets/dialogs/form_fields.h"
 
 #include <QPointer>
 
@@ -25,7 +26,7 @@ FichaFormEditor::FichaFormEditor(StateContainer &container, QString produtoCodig
 {
     if (_stored) {
         codigoFicha = _stored->codigoFicha.value_or(QString());
-        nrRevisao = _stored->nrRevisao ? QString::number(*_stored->nrRevisao) : QString();
+        nrRevisao = formfield::wholeText(_stored->nrRevisao);
         data = _stored->data.value_or(QString());
         acoes = _stored->acoes.value_or(QString());
     }
@@ -38,10 +39,7 @@ QString FichaFormEditor::dateText(QDate date)
 
 std::optional<QString> FichaFormEditor::nrRevisaoError() const
 {
-    if (!numtext::parseWhole(nrRevisao).valid()) {
-        return QStringLiteral("Digite um número válido");
-    }
-    return std::nullopt;
+    return formfield::wholeError(nrRevisao);
 }
 
 ProdFichaProduto FichaFormEditor::record() const

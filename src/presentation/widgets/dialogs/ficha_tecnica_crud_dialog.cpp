@@ -3,7 +3,6 @@
 #include "core/helper/clock.h"
 #include "core/providers/produto_modelo_providers.h"
 #include "core/state/state_container.h"
-#include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "presentation/widgets/dialogs/date_picker_dialog.h"
@@ -37,41 +36,28 @@ FichaTecnicaCrudDialog *FichaTecnicaCrudDialog::open(QWidget *anchor, StateConta
                                                      QString produtoCodigo,
                                                      std::optional<ProdFichaProduto> ficha)
 {
-    auto *host = OverlayDialog::open(
-        anchor, {.title = {}, .maxWidth = kContentWidth, .minWidth = kContentWidth});
-    auto *d =
-        new FichaTecnicaCrudDialog(container, host, std::move(produtoCodigo), std::move(ficha));
-    host->body()->addWidget(d);
-    return d;
-}
-
-QCoro::Task<std::optional<ProdFichaProduto>> FichaTecnicaCrudDialog::result()
-{
-    OverlayDialog *host = _host;
-    co_return co_await host->resultAs<ProdFichaProduto>();
+    return openIn<FichaTecnicaCrudDialog>(
+        anchor, {.title = {}, .maxWidth = kContentWidth, .minWidth = kContentWidth},
+        [&](OverlayDialog *host) {
+            return new FichaTecnicaCrudDialog(container, host, std::move(produtoCodigo),
+                                              std::move(ficha));
+        });
 }
 
 FichaTecnicaCrudDialog::FichaTecnicaCrudDialog(StateContainer &container, OverlayDialog *host,
                                                QString produtoCodigo,
                                                std::optional<ProdFichaProduto> ficha)
-    : QWidget(host), _container(&container), _host(host)
+    : ProdutoDialogShell(host, QStringLiteral("FichaTecnicaCrudDialog"), 0), _container(&container)
 {
-    setObjectName(QStringLiteral("FichaTecnicaCrudDialog"));
     const bool editing = ficha.has_value();
     _editor = new FichaFormEditor(container, std::move(produtoCodigo), std::move(ficha), this);
 
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    QVBoxLayout *col = column();
     QPushButton *close = nullptr;
     col->addWidget(pform::dialogHeader(editing ? QStringLiteral("Editar Ficha Técnica")
                                                : QStringLiteral("Adicionar Ficha Técnica"),
                                        &close, this));
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (_host) {
-            _host->done();
-        }
-    });
+    connect(close, &QPushButton::clicked, this, [this] { finish(); });
 
     _codigoFicha = new pform::TextInput(QStringLiteral("Código da Ficha"), QString(), this);
     _codigoFicha->setText(_editor->codigoFicha);
@@ -111,28 +97,13 @@ FichaTecnicaCrudDialog::FichaTecnicaCrudDialog(StateContainer &container, Overla
             [this] { _editor->acoes = _acoes->text(); });
     col->addWidget(_acoes);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 8, 0, 0);
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    _cancel = ui::textButton(QStringLiteral("Cancelar"), Colors::primary, {}, this);
-    buttons->addWidget(_cancel);
-    _save = new pform::BusyButton(QStringLiteral("Salvar"), {}, pform::kDark, this);
-    buttons->addWidget(_save);
-    col->addLayout(buttons);
-    connect(_cancel, &QPushButton::clicked, this, [this] {
-        if (_host) {
-            _host->done();
-        }
-    });
-    connect(_save, &QPushButton::clicked, this, [this] { _handleSave(); });
+    addButtons();
     connect(_editor, &FichaFormEditor::changed, this, &FichaTecnicaCrudDialog::_refresh);
-    // Closed while a save was on its way (Esc): the list reloads in case the server took it.
-    connect(host, &OverlayDialog::finished, this, [this](const QVariant &result) {
-        if (!result.isValid() && _editor->isBusy()) {
-            _container->get<ProdutoModeloProviders>().invalidateFichas(_editor->produtoCodigo());
-        }
-    });
+    reloadIfClosedWhileBusy([this] { return _editor->isBusy(); },
+                            [this] {
+                                _container->get<ProdutoModeloProviders>().invalidateFichas(
+                                    _editor->produtoCodigo());
+                            });
     _refresh();
 }
 
@@ -148,8 +119,7 @@ bool FichaTecnicaCrudDialog::eventFilter(QObject *watched, QEvent *event)
 
 void FichaTecnicaCrudDialog::_refresh()
 {
-    _save->setBusy(_editor->isBusy());
-    _cancel->setEnabled(!_editor->isBusy());
+    showBusy(_editor->isBusy());
 }
 
 QCoro::Task<> FichaTecnicaCrudDialog::_pickDate()
@@ -179,14 +149,14 @@ QCoro::Task<> FichaTecnicaCrudDialog::_handleSave()
     _nrRevisao->setError(_editor->nrRevisaoError());
     QPointer<FichaTecnicaCrudDialog> self(this);
     const auto r = co_await _editor->save();
-    if (!self || !_host) {
+    if (!self || !host()) {
         co_return;
     }
     switch (r.kind) {
     case FichaFormEditor::SaveResult::Kind::Invalid:
         break;
     case FichaFormEditor::SaveResult::Kind::Saved:
-        _host->done(QVariant::fromValue(*r.sent));
+        finish(QVariant::fromValue(*r.sent));
         break;
     case FichaFormEditor::SaveResult::Kind::Failed:
         pform::notice(this, r.message, pform::NoticeKind::Failure);

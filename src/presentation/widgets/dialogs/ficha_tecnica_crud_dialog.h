@@ -1,19 +1,15 @@
 #pragma once
 
-#include "core/widgets/overlay_dialog.h"
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/produto_dialog_shell.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QWidget>
 #include <optional>
 
 class FichaFormEditor;
-class OverlayDialog;
-class QPushButton;
 class StateContainer;
 namespace pform {
-class BusyButton;
 class TextAreaInput;
 class TextInput;
 } // namespace pform
@@ -22,7 +18,7 @@ class TextInput;
 // a calendar opened from the field) and actions. Answers the sheet as saved, or nothing when
 // closed otherwise. A refused save keeps the dialog open with what was typed and shows "Erro ao
 // salvar: " + the failure. The logic lives in FichaFormEditor.
-class FichaTecnicaCrudDialog : public QWidget {
+class FichaTecnicaCrudDialog : public ProdutoDialogShell {
     Q_OBJECT
 public:
     static QCoro::Task<std::optional<produtomodelo::ProdFichaProduto>>
@@ -31,19 +27,19 @@ public:
     static FichaTecnicaCrudDialog *open(QWidget *anchor, StateContainer &container,
                                         QString produtoCodigo,
                                         std::optional<produtomodelo::ProdFichaProduto> ficha);
-    QCoro::Task<std::optional<produtomodelo::ProdFichaProduto>> result();
+    QCoro::Task<std::optional<produtomodelo::ProdFichaProduto>> result()
+    {
+        return resultOf<produtomodelo::ProdFichaProduto>();
+    }
 
-    [[nodiscard]] OverlayDialog *host() const { return _host; }
     [[nodiscard]] FichaFormEditor *editor() const { return _editor; }
     [[nodiscard]] pform::TextInput *codigoFichaField() const { return _codigoFicha; }
     [[nodiscard]] pform::TextInput *nrRevisaoField() const { return _nrRevisao; }
     [[nodiscard]] pform::TextInput *dataField() const { return _data; }
     [[nodiscard]] QPushButton *dataPickerButton() const { return _pick; }
     [[nodiscard]] pform::TextAreaInput *acoesField() const { return _acoes; }
-    [[nodiscard]] pform::BusyButton *saveButton() const { return _save; }
-    [[nodiscard]] QPushButton *cancelButton() const { return _cancel; }
 
-    QCoro::Task<> _handleSave();
+    QCoro::Task<> _handleSave() override;
     // Opens the calendar on today; a picked day replaces the date text.
     QCoro::Task<> _pickDate();
 
@@ -56,15 +52,12 @@ private:
     void _refresh();
 
     StateContainer *_container;
-    QPointer<OverlayDialog> _host;
     FichaFormEditor *_editor;
     pform::TextInput *_codigoFicha;
     pform::TextInput *_nrRevisao;
     pform::TextInput *_data;
     QPushButton *_pick;
     pform::TextAreaInput *_acoes;
-    pform::BusyButton *_save;
-    QPushButton *_cancel;
     bool _tentou = false;
     bool _picking = false;
 };

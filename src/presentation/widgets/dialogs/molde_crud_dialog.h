@@ -1,18 +1,14 @@
 #pragma once
 
-#include "core/widgets/overlay_dialog.h"
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/produto_dialog_shell.h"
 
 #include <QCoro/QCoroTask>
-#include <QPointer>
-#include <QWidget>
 #include <optional>
 
 class MoldeEditor;
-class QPushButton;
 class StateContainer;
 namespace pform {
-class BusyButton;
 class TextInput;
 } // namespace pform
 
@@ -24,7 +20,7 @@ class TextInput;
 // While a save runs "Salvar" shows a spinner and is disabled. A refused save keeps the dialog
 // open with what was typed and shows "Erro ao salvar: " + the failure. The logic lives in
 // MoldeEditor; this class binds widgets to it.
-class MoldeCrudDialog : public QWidget {
+class MoldeCrudDialog : public ProdutoDialogShell {
     Q_OBJECT
 public:
     static QCoro::Task<std::optional<produtomodelo::ProdMolde>>
@@ -33,32 +29,28 @@ public:
     // Opens the dialog without waiting for it (tests reach its fields); await result().
     static MoldeCrudDialog *open(QWidget *anchor, StateContainer &container, QString produtoCodigo,
                                  std::optional<produtomodelo::ProdMolde> molde);
-    QCoro::Task<std::optional<produtomodelo::ProdMolde>> result();
+    QCoro::Task<std::optional<produtomodelo::ProdMolde>> result()
+    {
+        return resultOf<produtomodelo::ProdMolde>();
+    }
 
-    [[nodiscard]] OverlayDialog *host() const { return _host; }
     [[nodiscard]] MoldeEditor *editor() const { return _editor; }
     [[nodiscard]] pform::TextInput *moldeField() const { return _molde; }
     [[nodiscard]] pform::TextInput *tempInferiorField() const { return _tempInferior; }
     [[nodiscard]] pform::TextInput *tempSuperiorField() const { return _tempSuperior; }
     [[nodiscard]] pform::TextInput *qtdProdMoldeField() const { return _qtd; }
-    [[nodiscard]] pform::BusyButton *saveButton() const { return _save; }
-    [[nodiscard]] QPushButton *cancelButton() const { return _cancel; }
 
-    QCoro::Task<> _handleSave();
+    QCoro::Task<> _handleSave() override;
 
 private:
     MoldeCrudDialog(StateContainer &container, OverlayDialog *host, QString produtoCodigo,
                     std::optional<produtomodelo::ProdMolde> molde);
     void _showErrors();
 
-    StateContainer *_container;
-    QPointer<OverlayDialog> _host;
     MoldeEditor *_editor;
     pform::TextInput *_molde;
     pform::TextInput *_tempInferior;
     pform::TextInput *_tempSuperior;
     pform::TextInput *_qtd;
-    pform::BusyButton *_save;
-    QPushButton *_cancel;
     bool _tentou = false; // a save was attempted: errors follow the typing
 };

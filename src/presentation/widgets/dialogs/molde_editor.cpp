@@ -6,19 +6,11 @@
 #include "core/services/rest_client.h"
 #include "core/state/state_container.h"
 #include "domain/repositories/produto_modelo_repository.h"
+#include "presentation/widgets/dialogs/form_fields.h"
 
 #include <QPointer>
 
 using namespace produtomodelo;
-
-namespace {
-
-std::optional<QString> textoOuNada(const QString &typed)
-{
-    return typed.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(typed);
-}
-
-} // namespace
 
 MoldeEditor::MoldeEditor(StateContainer &container, QString produtoCodigo,
                          std::optional<ProdMolde> stored, QObject *parent)
@@ -26,7 +18,7 @@ MoldeEditor::MoldeEditor(StateContainer &container, QString produtoCodigo,
       _stored(std::move(stored))
 {
     if (_stored) {
-        molde = _stored->molde ? QString::number(*_stored->molde) : QString();
+        molde = formfield::wholeText(_stored->molde);
         tempInferior = _stored->tempInferior.value_or(QString());
         tempSuperior = _stored->tempSuperior.value_or(QString());
         qtdProdMolde = QString::number(_stored->qtdProdMolde);
@@ -36,14 +28,12 @@ MoldeEditor::MoldeEditor(StateContainer &container, QString produtoCodigo,
 MoldeEditor::Errors MoldeEditor::validate() const
 {
     Errors e;
-    if (!numtext::parseWhole(molde).valid()) {
-        e.molde = QStringLiteral("Digite um número válido");
-    }
+    e.molde = formfield::wholeError(molde);
     const auto qtd = numtext::parseWhole(qtdProdMolde);
     if (qtd.empty) {
         e.qtdProdMolde = QStringLiteral("Campo obrigatório");
     } else if (!qtd.value) {
-        e.qtdProdMolde = QStringLiteral("Digite um número válido");
+        e.qtdProdMolde = formfield::kNumeroInvalido;
     }
     return e;
 }
@@ -54,8 +44,8 @@ ProdMolde MoldeEditor::record() const
     form.codigo = QString();
     form.idProduto = _produtoCodigo;
     form.molde = numtext::parseWhole(molde).value;
-    form.tempInferior = textoOuNada(tempInferior);
-    form.tempSuperior = textoOuNada(tempSuperior);
+    form.tempInferior = formfield::textOrNull(tempInferior);
+    form.tempSuperior = formfield::textOrNull(tempSuperior);
     form.qtdProdMolde = numtext::parseWhole(qtdProdMolde).value.value_or(1);
     if (!_stored) {
         return form;

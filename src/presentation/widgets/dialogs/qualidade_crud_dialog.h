@@ -1,18 +1,14 @@
 #pragma once
 
-#include "core/widgets/overlay_dialog.h"
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/produto_dialog_shell.h"
 
 #include <QCoro/QCoroTask>
-#include <QPointer>
-#include <QWidget>
 #include <optional>
 
-class QPushButton;
 class QualidadeEditor;
 class StateContainer;
 namespace pform {
-class BusyButton;
 class TextInput;
 } // namespace pform
 
@@ -20,7 +16,7 @@ class TextInput;
 // the record as stored, or nothing when closed otherwise. While a save runs "Salvar" shows a
 // spinner and is disabled; a refused save keeps the dialog open and shows the red notice
 // "Erro ao salvar: " + the failure.
-class QualidadeCrudDialog : public QWidget {
+class QualidadeCrudDialog : public ProdutoDialogShell {
     Q_OBJECT
 public:
     static QCoro::Task<std::optional<produtomodelo::ProdQualidade>>
@@ -29,24 +25,21 @@ public:
     static QualidadeCrudDialog *open(QWidget *anchor, StateContainer &container,
                                      QString produtoCodigo,
                                      std::optional<produtomodelo::ProdQualidade> qualidade);
-    QCoro::Task<std::optional<produtomodelo::ProdQualidade>> result();
+    QCoro::Task<std::optional<produtomodelo::ProdQualidade>> result()
+    {
+        return resultOf<produtomodelo::ProdQualidade>();
+    }
 
-    [[nodiscard]] OverlayDialog *host() const { return _host; }
     [[nodiscard]] QualidadeEditor *editor() const { return _editor; }
     [[nodiscard]] pform::TextInput *cotaField() const { return _cota; }
-    [[nodiscard]] pform::BusyButton *saveButton() const { return _save; }
-    [[nodiscard]] QPushButton *cancelButton() const { return _cancel; }
 
-    QCoro::Task<> _handleSave();
+    QCoro::Task<> _handleSave() override;
 
 private:
     QualidadeCrudDialog(StateContainer &container, OverlayDialog *host, QString produtoCodigo,
                         std::optional<produtomodelo::ProdQualidade> qualidade);
 
     StateContainer *_container;
-    QPointer<OverlayDialog> _host;
     QualidadeEditor *_editor;
     pform::TextInput *_cota;
-    pform::BusyButton *_save;
-    QPushButton *_cancel;
 };

@@ -5,6 +5,7 @@
 #include "core/services/rest_client.h"
 #include "core/state/state_container.h"
 #include "domain/repositories/produto_modelo_repository.h"
+#include "presentation/widgets/dialogs/form_fields.h"
 
 #include <QPointer>
 
@@ -26,8 +27,7 @@ QCoro::Task<QualidadeEditor::SaveResult> QualidadeEditor::save()
     if (_busy) {
         co_return result;
     }
-    const std::optional<QString> cota =
-        cotaControlada.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(cotaControlada);
+    const std::optional<QString> cota = formfield::textOrNull(cotaControlada);
     QPointer<QualidadeEditor> self(this);
     auto &providers = _container->get<ProdutoModeloProviders>();
     _busy = true;

@@ -2,14 +2,12 @@
 
 #include "core/providers/produto_modelo_providers.h"
 #include "core/state/state_container.h"
-#include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "presentation/widgets/dialogs/tempo_producao_editor.h"
 #include "presentation/widgets/produto_form_kit.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -25,29 +23,20 @@ TempoProducaoDialog::ask(QWidget *anchor, StateContainer &container, QString pro
 TempoProducaoDialog *TempoProducaoDialog::open(QWidget *anchor, StateContainer &container,
                                                QString produtoCodigo)
 {
-    auto *host = OverlayDialog::open(
+    return openIn<TempoProducaoDialog>(
         anchor,
-        {.title = QStringLiteral("Adicionar Tempo de Produção"), .maxWidth = 480, .minWidth = 420});
-    auto *d = new TempoProducaoDialog(container, host, std::move(produtoCodigo));
-    host->body()->addWidget(d);
-    return d;
-}
-
-QCoro::Task<std::optional<ProdTempoProducao>> TempoProducaoDialog::result()
-{
-    OverlayDialog *host = _host;
-    co_return co_await host->resultAs<ProdTempoProducao>();
+        {.title = QStringLiteral("Adicionar Tempo de Produção"), .maxWidth = 480, .minWidth = 420},
+        [&](OverlayDialog *host) {
+            return new TempoProducaoDialog(container, host, std::move(produtoCodigo));
+        });
 }
 
 TempoProducaoDialog::TempoProducaoDialog(StateContainer &container, OverlayDialog *host,
                                          QString produtoCodigo)
-    : QWidget(host), _container(&container), _host(host),
+    : ProdutoDialogShell(host, QStringLiteral("TempoProducaoDialog"), 4), _container(&container),
       _editor(new TempoProducaoEditor(container, std::move(produtoCodigo), this))
 {
-    setObjectName(QStringLiteral("TempoProducaoDialog"));
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 4, 0, 0);
-    col->setSpacing(12);
+    QVBoxLayout *col = column();
 
     _loading = new QWidget(this);
     auto *loadingCol = new QVBoxLayout(_loading);
@@ -69,36 +58,19 @@ TempoProducaoDialog::TempoProducaoDialog(StateContainer &container, OverlayDialo
         new pform::TextInput(QStringLiteral("Tempo (HH:MM:SS)"), QStringLiteral("00:00:00"), _form);
     formCol->addWidget(_tempo);
     col->addWidget(_form);
+    addButtons();
 
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 8, 0, 0);
-    row->setSpacing(8);
-    row->addStretch(1);
-    _cancel = ui::textButton(QStringLiteral("Cancelar"), Colors::primary, {}, this);
-    row->addWidget(_cancel);
-    _save = new pform::BusyButton(QStringLiteral("Salvar"), {}, pform::kDark, this);
-    row->addWidget(_save);
-    col->addLayout(row);
-
-    connect(_cancel, &QPushButton::clicked, this, [this] {
-        if (_host) {
-            _host->done();
-        }
-    });
-    connect(_save, &QPushButton::clicked, this, [this] { _handleSave(); });
     connect(_maquina->combo(), &QComboBox::activated, this,
             [this](int index) { chooseMaquina(index); });
     connect(_tempo->edit(), &QLineEdit::textChanged, this,
             [this](const QString &t) { _editor->tempo = t; });
-    connect(_tempo->edit(), &QLineEdit::returnPressed, this, [this] { _handleSave(); });
+    saveOnEnter(_tempo->edit());
     connect(_editor, &TempoProducaoEditor::changed, this, &TempoProducaoDialog::_refresh);
-    // Closed while a save was on its way (Esc): the request ends with the dialog, and the times
-    // reload in case the server had already taken it.
-    connect(host, &OverlayDialog::finished, this, [this](const QVariant &result) {
-        if (!result.isValid() && _editor->isBusy()) {
-            _container->get<ProdutoModeloProviders>().invalidateTempos(_editor->produtoCodigo());
-        }
-    });
+    reloadIfClosedWhileBusy([this] { return _editor->isBusy(); },
+                            [this] {
+                                _container->get<ProdutoModeloProviders>().invalidateTempos(
+                                    _editor->produtoCodigo());
+                            });
     _refresh();
 }
 
@@ -145,11 +117,11 @@ void TempoProducaoDialog::_refresh()
     _loading->setVisible(_state == QLatin1String("loading"));
     _erro->setVisible(_state == QLatin1String("error"));
     _form->setVisible(_state == QLatin1String("form"));
-    _save->setBusy(_editor->isBusy());
-    _save->setEnabled(_editor->canSave());
-    _cancel->setEnabled(!_editor->isBusy());
-    if (_host) {
-        _host->relayout();
+    saveButton()->setBusy(_editor->isBusy());
+    saveButton()->setEnabled(_editor->canSave());
+    cancelButton()->setEnabled(!_editor->isBusy());
+    if (host()) {
+        host()->relayout();
     }
 }
 
@@ -167,11 +139,11 @@ QCoro::Task<> TempoProducaoDialog::_handleSave()
     _showErrors();
     QPointer<TempoProducaoDialog> self(this);
     const auto r = co_await _editor->save();
-    if (!self || !_host) {
+    if (!self || !host()) {
         co_return;
     }
     if (r.kind == TempoProducaoEditor::SaveResult::Kind::Saved) {
-        _host->done(QVariant::fromValue(*r.tempo));
+        finish(QVariant::fromValue(*r.tempo));
     } else if (r.kind == TempoProducaoEditor::SaveResult::Kind::Failed) {
         pform::notice(this, r.message);
     }

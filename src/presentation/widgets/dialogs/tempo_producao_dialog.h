@@ -1,19 +1,15 @@
 #pragma once
 
-#include "core/widgets/overlay_dialog.h"
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/produto_dialog_shell.h"
 
 #include <QCoro/QCoroTask>
-#include <QPointer>
-#include <QWidget>
 #include <optional>
 
 class QLabel;
-class QPushButton;
 class StateContainer;
 class TempoProducaoEditor;
 namespace pform {
-class BusyButton;
 class ComboInput;
 class TextInput;
 } // namespace pform
@@ -26,7 +22,7 @@ class TextInput;
 // While the machine list loads the dialog shows a spinner, and when it failed its error; only
 // "Cancelar" works then. While a save runs "Salvar" shows a spinner and is disabled. A refused
 // save keeps the dialog open and shows "Erro ao salvar: " + the failure.
-class TempoProducaoDialog : public QWidget {
+class TempoProducaoDialog : public ProdutoDialogShell {
     Q_OBJECT
 public:
     static QCoro::Task<std::optional<produtomodelo::ProdTempoProducao>>
@@ -34,21 +30,21 @@ public:
     // Opens the dialog without waiting for it (tests reach its fields); await result().
     static TempoProducaoDialog *open(QWidget *anchor, StateContainer &container,
                                      QString produtoCodigo);
-    QCoro::Task<std::optional<produtomodelo::ProdTempoProducao>> result();
+    QCoro::Task<std::optional<produtomodelo::ProdTempoProducao>> result()
+    {
+        return resultOf<produtomodelo::ProdTempoProducao>();
+    }
 
-    [[nodiscard]] OverlayDialog *host() const { return _host; }
     [[nodiscard]] TempoProducaoEditor *editor() const { return _editor; }
     [[nodiscard]] pform::ComboInput *maquinaField() const { return _maquina; }
     [[nodiscard]] pform::TextInput *tempoField() const { return _tempo; }
     [[nodiscard]] QLabel *errorLabel() const { return _erro; }
-    [[nodiscard]] pform::BusyButton *saveButton() const { return _save; }
-    [[nodiscard]] QPushButton *cancelButton() const { return _cancel; }
     // What the dialog shows now: "loading", "error" or "form".
     [[nodiscard]] QString state() const { return _state; }
 
     // Chooses the machine at `index` of the list (as the dropdown does).
     void chooseMaquina(int index);
-    QCoro::Task<> _handleSave();
+    QCoro::Task<> _handleSave() override;
 
 private:
     TempoProducaoDialog(StateContainer &container, OverlayDialog *host, QString produtoCodigo);
@@ -56,15 +52,12 @@ private:
     void _showErrors();
 
     StateContainer *_container;
-    QPointer<OverlayDialog> _host;
     TempoProducaoEditor *_editor;
     QWidget *_loading;
     QLabel *_erro;
     QWidget *_form;
     pform::ComboInput *_maquina;
     pform::TextInput *_tempo;
-    pform::BusyButton *_save;
-    QPushButton *_cancel;
     QString _state;
     bool _tentou = false;
 };

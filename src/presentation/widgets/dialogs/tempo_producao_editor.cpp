@@ -5,6 +5,7 @@
 #include "core/services/rest_client.h"
 #include "core/state/state_container.h"
 #include "domain/repositories/produto_modelo_repository.h"
+#include "presentation/widgets/dialogs/form_fields.h"
 
 #include <QPointer>
 
@@ -40,7 +41,7 @@ QCoro::Task<TempoProducaoEditor::SaveResult> TempoProducaoEditor::save()
     }
     ProdTempoProducao novo;
     novo.idMaquina = *maquina;
-    novo.tempo = tempo.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(tempo);
+    novo.tempo = formfield::textOrNull(tempo);
     novo.idProduto = _produtoCodigo;
     QPointer<TempoProducaoEditor> self(this);
     auto &providers = _container->get<ProdutoModeloProviders>();

@@ -5,12 +5,11 @@
 #include "core/widgets/ui_kit.h"
 #include "presentation/screens/produto/tabs/bom_editor.h"
 #include "presentation/screens/produto/tabs/bom_list_view.h"
+#include "presentation/screens/produto/tabs/card_list_area.h"
 #include "presentation/widgets/dialogs/bom_item_crud_dialog.h"
 #include "presentation/widgets/produto_form_kit.h"
 
-#include <QLabel>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 using namespace produtomodelo;
@@ -34,32 +33,16 @@ ProdutoBomTab::ProdutoBomTab(StateContainer &container, QString produtoCodigo, Q
         QStringLiteral("Liste todos os componentes e matérias-primas que compõem este produto."),
         _add, this));
 
-    auto *area = new QWidget(this);
-    _stack = new QStackedLayout(area);
-    _loading = new QWidget(area);
-    auto *loadingCol = new QVBoxLayout(_loading);
-    loadingCol->addWidget(new Spinner(36, Colors::primary, _loading), 0, Qt::AlignCenter);
-    _stack->addWidget(_loading);
-
-    _errorPage = new QWidget(area);
-    auto *errorCol = new QVBoxLayout(_errorPage);
-    _errorLabel = ui::label(QString(), 15, QFont::Normal, Colors::danger, _errorPage);
-    _errorLabel->setObjectName(QStringLiteral("BomErro"));
-    _errorLabel->setAlignment(Qt::AlignCenter);
-    errorCol->addWidget(_errorLabel, 0, Qt::AlignCenter);
-    _stack->addWidget(_errorPage);
-
-    _empty = pform::emptyState(
+    _area = new CardListArea(QStringLiteral("BomErro"), this);
+    QWidget *empty = pform::emptyState(
         QStringLiteral("layers"), 80, QStringLiteral("Estrutura Vazia"),
         QStringLiteral(
             "Nenhum componente foi adicionado ainda.\nClique em \"Adicionar\" para começar."),
-        area);
-    _stack->addWidget(_empty);
-
-    _list = new BomListView(area);
+        _area);
+    _list = new BomListView(_area);
     _list->setModel(_model);
-    _stack->addWidget(_list);
-    col->addWidget(area, 1);
+    _area->setPages(empty, _list);
+    col->addWidget(_area, 1);
 
     connect(_list, &BomListView::menuRequested, this,
             [this](int row, QPoint pos) { _showMenu(row, pos); });
@@ -71,21 +54,26 @@ ProdutoBomTab::ProdutoBomTab(StateContainer &container, QString produtoCodigo, Q
     _refresh();
 }
 
+QString ProdutoBomTab::state() const
+{
+    return _area->state();
+}
+
 void ProdutoBomTab::_refresh()
 {
     const auto &bom = _editor->bom();
     if (bom.hasData()) {
         _model->setLines(bom.value());
         _model->unitsChanged();
-        _state = bom.value().isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
-        _stack->setCurrentWidget(bom.value().isEmpty() ? _empty : _list);
+        if (bom.value().isEmpty()) {
+            _area->showEmpty();
+        } else {
+            _area->showContent();
+        }
     } else if (bom.hasError()) {
-        _errorLabel->setText(QStringLiteral("Erro ao carregar componentes: ") + bom.errorText());
-        _state = QStringLiteral("error");
-        _stack->setCurrentWidget(_errorPage);
+        _area->showError(QStringLiteral("Erro ao carregar componentes: ") + bom.errorText());
     } else {
-        _state = QStringLiteral("loading");
-        _stack->setCurrentWidget(_loading);
+        _area->showLoading();
     }
 }
 

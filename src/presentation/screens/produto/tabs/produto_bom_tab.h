@@ -8,11 +8,10 @@
 #include <optional>
 
 class BomEditor;
+class CardListArea;
 class BomListModel;
 class BomListView;
-class QLabel;
 class QPushButton;
-class QStackedLayout;
 class StateContainer;
 namespace pform {
 class PopupMenu;
@@ -31,7 +30,7 @@ public:
     [[nodiscard]] BomListModel *listModel() const { return _model; }
     [[nodiscard]] QPushButton *addButton() const { return _add; }
     // What the list area shows now: "loading", "error", "empty" or "list".
-    [[nodiscard]] QString state() const { return _state; }
+    [[nodiscard]] QString state() const;
 
     // Opens the BOM item dialog (a line to edit, or none to add one); reloads after a save.
     QCoro::Task<>
@@ -50,10 +49,5 @@ private:
     BomListModel *_model;
     BomListView *_list;
     QPushButton *_add;
-    QStackedLayout *_stack;
-    QWidget *_loading;
-    QWidget *_errorPage;
-    QLabel *_errorLabel;
-    QWidget *_empty;
-    QString _state;
+    CardListArea *_area;
 };

@@ -5,6 +5,7 @@
 #include "core/widgets/icons.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "presentation/screens/produto/tabs/card_list_area.h"
 #include "presentation/widgets/dialogs/complementos_crud_dialog.h"
 #include "presentation/widgets/pdf_attachment_section.h"
 #include "presentation/widgets/produto_form_kit.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 using namespace produtomodelo;
@@ -65,48 +65,34 @@ ProdutoComplementosTab::ProdutoComplementosTab(StateContainer &container, QStrin
         QStringLiteral("Detalhes Adicionais"),
         QStringLiteral("Informações de depósito, material, ciclo e cor."), nullptr, page));
 
-    auto *area = new QWidget(page);
-    _stack = new QStackedLayout(area);
-    _loading = new QWidget(area);
-    auto *loadingCol = new QVBoxLayout(_loading);
-    loadingCol->addWidget(new Spinner(36, Colors::primary, _loading), 0, Qt::AlignCenter);
-    _stack->addWidget(_loading);
-
-    _errorPage = new QWidget(area);
-    auto *errorCol = new QVBoxLayout(_errorPage);
-    _errorLabel = ui::label(QString(), 15, QFont::Normal, Colors::danger, _errorPage);
-    _errorLabel->setObjectName(QStringLiteral("ComplementosErro"));
-    _errorLabel->setAlignment(Qt::AlignCenter);
-    errorCol->addWidget(_errorLabel, 0, Qt::AlignCenter);
-    _stack->addWidget(_errorPage);
+    _area = new CardListArea(QStringLiteral("ComplementosErro"), page);
 
     // Empty state: a flat card tinted in the surface colour.
-    _empty = new QFrame(area);
-    _empty->setObjectName(QStringLiteral("ComplementosVazio"));
-    _empty->setAttribute(Qt::WA_StyledBackground);
-    _empty->setStyleSheet(
+    auto *empty = new QFrame(_area);
+    empty->setObjectName(QStringLiteral("ComplementosVazio"));
+    empty->setAttribute(Qt::WA_StyledBackground);
+    empty->setStyleSheet(
         QStringLiteral("#ComplementosVazio { background: #F5F7F9; border-radius: 12px; }"));
-    auto *emptyCol = new QVBoxLayout(_empty);
+    auto *emptyCol = new QVBoxLayout(empty);
     emptyCol->setContentsMargins(24, 32, 24, 32);
     emptyCol->setSpacing(12);
     emptyCol->addWidget(
-        new IconLabel(QStringLiteral("extension_off"), QColor(0x9E, 0x9E, 0x9E), 48, _empty), 0,
+        new IconLabel(QStringLiteral("extension_off"), QColor(0x9E, 0x9E, 0x9E), 48, empty), 0,
         Qt::AlignHCenter);
     auto *semDados = ui::label(QStringLiteral("Nenhuma informação complementar cadastrada."), 15,
-                               QFont::Normal, Colors::textMuted, _empty);
+                               QFont::Normal, Colors::textMuted, empty);
     semDados->setAlignment(Qt::AlignHCenter);
     emptyCol->addWidget(semDados);
-    auto *cadastrar = pform::primaryButton(QStringLiteral("Cadastrar Complementos"), {}, _empty);
+    auto *cadastrar = pform::primaryButton(QStringLiteral("Cadastrar Complementos"), {}, empty);
     cadastrar->setObjectName(QStringLiteral("CadastrarComplementos"));
     connect(cadastrar, &QPushButton::clicked, this, [this] { _showComplementosDialog(); });
     emptyCol->addWidget(cadastrar, 0, Qt::AlignHCenter);
-    _stack->addWidget(_empty);
 
-    _cardHost = new QWidget(area);
+    _cardHost = new QWidget(_area);
     _cardLayout = new QVBoxLayout(_cardHost);
     _cardLayout->setContentsMargins(0, 0, 0, 0);
-    _stack->addWidget(_cardHost);
-    col->addWidget(area);
+    _area->setPages(empty, _cardHost);
+    col->addWidget(_area);
     col->addStretch(1);
 
     _watch = _container->get<ProdutoModeloProviders>()
@@ -115,10 +101,15 @@ ProdutoComplementosTab::ProdutoComplementosTab(StateContainer &container, QStrin
     _refresh();
 }
 
+QString ProdutoComplementosTab::state() const
+{
+    return _area->state();
+}
+
 QStringList ProdutoComplementosTab::lines() const
 {
     QStringList out;
-    if (_state != QLatin1String("card")) {
+    if (state() != QLatin1String("card")) {
         return out;
     }
     for (QLabel *l : _lines) {
@@ -138,22 +129,17 @@ void ProdutoComplementosTab::_refresh()
             for (Watch &w : _descricaoWatches) {
                 w.release();
             }
-            _state = QStringLiteral("empty");
-            _stack->setCurrentWidget(_empty);
+            _area->showEmpty();
             return;
         }
         if (_shown != v.value()) {
             _buildComplementosCard(*v.value());
         }
-        _state = QStringLiteral("card");
-        _stack->setCurrentWidget(_cardHost);
+        _area->showContent(QStringLiteral("card"));
     } else if (v.hasError()) {
-        _errorLabel->setText(QStringLiteral("Erro ao carregar complementos: ") + v.errorText());
-        _state = QStringLiteral("error");
-        _stack->setCurrentWidget(_errorPage);
+        _area->showError(QStringLiteral("Erro ao carregar complementos: ") + v.errorText());
     } else {
-        _state = QStringLiteral("loading");
-        _stack->setCurrentWidget(_loading);
+        _area->showLoading();
     }
 }
 

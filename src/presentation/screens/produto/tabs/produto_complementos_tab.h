@@ -8,10 +8,10 @@
 #include <QWidget>
 #include <optional>
 
+class CardListArea;
 class PdfAttachmentSection;
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 class StateContainer;
 
@@ -25,7 +25,7 @@ public:
                            QWidget *parent = nullptr);
 
     // What the tab shows: "loading", "error", "empty" or "card".
-    [[nodiscard]] QString state() const { return _state; }
+    [[nodiscard]] QString state() const;
     // The five lines of the card ("Depósito", "Tipo Material", "Ciclo", "Tipo Subproduto",
     // "Cor"), each as "label: value"; empty while there is no card.
     [[nodiscard]] QStringList lines() const;
@@ -44,16 +44,11 @@ private:
     Watch _watch;
     Watch _descricaoWatches[4];
     std::optional<produtomodelo::ProdItemComplemento> _shown;
-    QStackedLayout *_stack;
-    QWidget *_loading;
-    QWidget *_errorPage;
-    QLabel *_errorLabel;
-    QWidget *_empty;
+    CardListArea *_area;
     QWidget *_cardHost;
     QVBoxLayout *_cardLayout;
     QPointer<QWidget> _card;
     QLabel *_lines[5] = {};
     QPushButton *_edit = nullptr;
     PdfAttachmentSection *_pdf = nullptr;
-    QString _state;
 };

@@ -5,6 +5,7 @@
 #include "core/widgets/icons.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "presentation/screens/produto/tabs/card_list_area.h"
 #include "presentation/widgets/dialogs/ficha_form_editor.h"
 #include "presentation/widgets/dialogs/ficha_tecnica_crud_dialog.h"
 #include "presentation/widgets/pdf_attachment_section.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 using namespace produtomodelo;
@@ -35,39 +35,25 @@ ProdutoFichaTecnicaTab::ProdutoFichaTecnicaTab(StateContainer &container, QStrin
         QStringLiteral("Fichas Técnicas"),
         QStringLiteral("Gerencie as revisões e detalhes das fichas do produto."), _add, this));
 
-    auto *area = new QWidget(this);
-    _stack = new QStackedLayout(area);
-    _loading = new QWidget(area);
-    auto *loadingCol = new QVBoxLayout(_loading);
-    loadingCol->addWidget(new Spinner(36, Colors::primary, _loading), 0, Qt::AlignCenter);
-    _stack->addWidget(_loading);
-
-    _errorPage = new QWidget(area);
-    auto *errorCol = new QVBoxLayout(_errorPage);
-    _errorLabel = ui::label(QString(), 15, QFont::Normal, Colors::danger, _errorPage);
-    _errorLabel->setObjectName(QStringLiteral("FichasErro"));
-    _errorLabel->setAlignment(Qt::AlignCenter);
-    _errorLabel->setWordWrap(true);
-    errorCol->addWidget(_errorLabel, 0, Qt::AlignCenter);
-    _stack->addWidget(_errorPage);
+    _area = new CardListArea(QStringLiteral("FichasErro"), this);
+    _area->errorLabel()->setWordWrap(true);
 
     QColor faded = Colors::textMuted;
     faded.setAlphaF(0.5);
-    _empty = new QWidget(area);
-    auto *emptyCol = new QVBoxLayout(_empty);
+    auto *empty = new QWidget(_area);
+    auto *emptyCol = new QVBoxLayout(empty);
     emptyCol->addStretch(1);
-    emptyCol->addWidget(new IconLabel(QStringLiteral("description"), faded, 80, _empty), 0,
+    emptyCol->addWidget(new IconLabel(QStringLiteral("description"), faded, 80, empty), 0,
                         Qt::AlignHCenter);
-    emptyCol->addWidget(pform::heading(QStringLiteral("Nenhuma ficha técnica"), _empty), 0,
+    emptyCol->addWidget(pform::heading(QStringLiteral("Nenhuma ficha técnica"), empty), 0,
                         Qt::AlignHCenter);
     auto *dica = pform::subtitle(
-        QStringLiteral("Clique em \"Adicionar\" para cadastrar a primeira ficha."), _empty);
+        QStringLiteral("Clique em \"Adicionar\" para cadastrar a primeira ficha."), empty);
     dica->setAlignment(Qt::AlignHCenter);
     emptyCol->addWidget(dica, 0, Qt::AlignHCenter);
     emptyCol->addStretch(2);
-    _stack->addWidget(_empty);
 
-    auto *scroll = new QScrollArea(area);
+    auto *scroll = new QScrollArea(_area);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     _listHost = new QWidget(scroll);
@@ -75,13 +61,18 @@ ProdutoFichaTecnicaTab::ProdutoFichaTecnicaTab(StateContainer &container, QStrin
     _listLayout = new QVBoxLayout(_listHost);
     _listLayout->setContentsMargins(0, 0, 4, 0);
     scroll->setWidget(_listHost);
-    _stack->addWidget(scroll);
-    col->addWidget(area, 1);
+    _area->setPages(empty, scroll);
+    col->addWidget(_area, 1);
 
     _watch = _container->get<ProdutoModeloProviders>()
                  .fichasByProdutoProvider(_produtoCodigo)
                  .watch(this, [this] { _refresh(); });
     _refresh();
+}
+
+QString ProdutoFichaTecnicaTab::state() const
+{
+    return _area->state();
 }
 
 QString ProdutoFichaTecnicaTab::titulo(const ProdFichaProduto &ficha)
@@ -141,15 +132,15 @@ void ProdutoFichaTecnicaTab::_refresh()
             _listLayout->addWidget(list);
             list->show();
         }
-        _state = _shown.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
-        _stack->setCurrentIndex(_shown.isEmpty() ? 2 : 3);
+        if (_shown.isEmpty()) {
+            _area->showEmpty();
+        } else {
+            _area->showContent();
+        }
     } else if (v.hasError()) {
-        _errorLabel->setText(QStringLiteral("Erro ao carregar fichas: ") + v.errorText());
-        _state = QStringLiteral("error");
-        _stack->setCurrentWidget(_errorPage);
+        _area->showError(QStringLiteral("Erro ao carregar fichas: ") + v.errorText());
     } else {
-        _state = QStringLiteral("loading");
-        _stack->setCurrentWidget(_loading);
+        _area->showLoading();
     }
 }
 

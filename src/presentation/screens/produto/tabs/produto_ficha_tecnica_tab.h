@@ -9,10 +9,9 @@
 #include <QWidget>
 #include <optional>
 
+class CardListArea;
 class PdfAttachmentSection;
-class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 class StateContainer;
 namespace pform {
@@ -30,7 +29,7 @@ public:
                            QWidget *parent = nullptr);
 
     // What the tab shows: "loading", "error", "empty" or "list".
-    [[nodiscard]] QString state() const { return _state; }
+    [[nodiscard]] QString state() const;
     [[nodiscard]] QPushButton *addButton() const { return _add; }
     // The cards, in the server's order.
     [[nodiscard]] QList<QWidget *> cards() const;
@@ -56,13 +55,8 @@ private:
     QList<produtomodelo::ProdFichaProduto> _shown;
     bool _built = false;
     QPushButton *_add;
-    QStackedLayout *_stack;
-    QWidget *_loading;
-    QWidget *_errorPage;
-    QLabel *_errorLabel;
-    QWidget *_empty;
+    CardListArea *_area;
     QWidget *_listHost;
     QVBoxLayout *_listLayout;
     QPointer<QWidget> _list;
-    QString _state;
 };

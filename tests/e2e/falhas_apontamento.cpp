@@ -163,8 +163,8 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil([&] { return lista->cardsVisiveis().size() > 1; }, 10000));
     }
 
-    // The departments and then the machines of the chosen OP: a red notice says why no dialog
-    // opened, and the OP chosen again offers them once the server is back.
+    // The departments and then the machines of the chosen OP: the sequence ends without a dialog
+    // and without a notice, and the OP chosen again offers them once the server is back.
     void departamentoMaquina_data() { effects(true); }
     void departamentoMaquina()
     {
@@ -183,10 +183,24 @@ private Q_SLOTS:
             QVERIFY(lista);
         };
 
+        // The dialogs start on the frame after the operator step shows; then the sequence ends.
+        const auto endsWithoutDialog = [&] {
+            QVERIFY(th::waitUntil([&] { return page->currentStepKey() == "operador"; }));
+            auto *view = qobject_cast<EscolhaOperadorView *>(page->currentStepScreen());
+            QVERIFY(view);
+            QTest::qWait(100);
+            QVERIFY(th::waitUntil([&] { return !view->dialogosAbertos(); }, 10000));
+            QVERIFY(OverlayDialog::openDialogs(&a.app).isEmpty());
+            for (const auto &n : NoticeHost::of(&a.app)->history()) {
+                QVERIFY2(n.color != Colors::danger, qPrintable(n.text));
+            }
+        };
+
         QVERIFY(chooseOp(lista));
-        QVERIFY(lastNoticeIsFailure(&a.app, QStringLiteral("Erro ao carregar departamentos: ")));
-        QCOMPARE(page->currentStepKey(), QStringLiteral("operador"));
-        QVERIFY(OverlayDialog::openDialogs(&a.app).isEmpty());
+        endsWithoutDialog();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QVERIFY(devserver::clearFaults());
         voltarAosOps();
         QVERIFY(chooseOp(lista));
@@ -204,8 +218,10 @@ private Q_SLOTS:
         };
         QVERIFY(corte(depto));
         th::click(corte(depto));
-        QVERIFY(lastNoticeIsFailure(&a.app, QStringLiteral("Erro ao carregar máquinas: ")));
-        QVERIFY(th::waitUntil([&] { return OverlayDialog::openDialogs(&a.app).isEmpty(); }));
+        endsWithoutDialog();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QVERIFY(devserver::clearFaults());
         voltarAosOps();
         QVERIFY(chooseOp(lista));

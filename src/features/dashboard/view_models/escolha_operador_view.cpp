@@ -1,6 +1,5 @@
 #include "features/dashboard/view_models/escolha_operador_view.h"
 
-#include "core/helper/errors.h"
 #include "core/providers/apontamento_providers.h"
 #include "core/state/state_container.h"
 #include "core/widgets/flow_layout.h"
@@ -353,16 +352,6 @@ void EscolhaOperadorView::_depoisDoQuadro()
     });
 }
 
-void EscolhaOperadorView::_falhaAoCarregar(const QString &texto)
-{
-    Notices::show(this, Notice{.text = texto,
-                               .color = Colors::danger,
-                               .durationMs = kErroMs,
-                               .icon = {},
-                               .actionText = QStringLiteral("OK"),
-                               .action = {}});
-}
-
 QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador)
 {
     if (_dialogosAbertos) {
@@ -387,12 +376,7 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
     try {
         departamentos = co_await ap.departamentosProvider().future();
     } catch (...) {
-        // No departments: no dialog, but the operator learns why nothing opens.
-        if (alive) {
-            _falhaAoCarregar(QStringLiteral("Erro ao carregar departamentos: ") +
-                             errorText(std::current_exception()));
-        }
-        fim();
+        fim(); // no departments: the sequence ends without a dialog
         co_return;
     }
     if (!alive) {
@@ -481,11 +465,7 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
             maquinas = co_await ap.maquinasProvider(codDepto).future();
         }
     } catch (...) {
-        if (alive) {
-            _falhaAoCarregar(QStringLiteral("Erro ao carregar máquinas: ") +
-                             errorText(std::current_exception()));
-        }
-        fim();
+        fim(); // no machines: the sequence ends without a dialog
         co_return;
     }
     if (!alive) {

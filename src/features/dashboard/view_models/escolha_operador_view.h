@@ -61,8 +61,6 @@ public:
 
     // Department dialog, then machine dialog, then the start of the logging. Never throws.
     QCoro::Task<> _mostrarDialogoDeptoMaquina(Operador operador);
-    // A list the dialogs need could not be loaded: the red notice with `texto`.
-    void _falhaAoCarregar(const QString &texto);
     [[nodiscard]] bool dialogosAbertos() const { return _dialogosAbertos; }
 
 protected:

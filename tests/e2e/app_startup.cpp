@@ -1,5 +1,6 @@
 #include "support/fake_backend.h"
 #include "support/widget_helpers.h"
+#include "test_paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>

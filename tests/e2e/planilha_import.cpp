@@ -12,6 +12,7 @@
 #include "support/devserver.h"
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
+#include "test_paths.h"
 
 #include <QFileDialog>
 #include <QLineEdit>

@@ -10,6 +10,7 @@
 #include "support/e2e_steps.h"
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
+#include "test_paths.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "support/devserver.h"
+#include "test_paths.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>

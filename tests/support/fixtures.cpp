@@ -1,4 +1,5 @@
 #include "support/fixtures.h"
+#include "test_paths.h"
 
 #include <QFile>
 #include <QJsonDocument>

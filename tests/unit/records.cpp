@@ -1,6 +1,7 @@
 #include "core/helper/errors.h"
 #include "domain/models/inspection_records.h"
 #include "domain/models/production_records.h"
+#include "test_paths.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,4 +1,5 @@
 #include "core/widgets/theme.h"
+#include "build_paths.h"
 
 #include <QApplication>
 #include <QCoreApplication>

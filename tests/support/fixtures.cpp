@@ -2,6 +2,8 @@
 #include "test_paths.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonDocument>
 #include <stdexcept>
 

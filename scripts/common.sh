@@ -9,6 +9,7 @@ DEB_PACKAGES=(
   qt6-base-dev qt6-websockets-dev qt6-pdf-dev qt6-httpserver-dev
   libqt6sql6-sqlite qcoro-qt6-dev libzip-dev libexpat1-dev libqt6opengl6-dev libxkbcommon-dev
   xvfb xauth curl openssl dpkg-dev
+  qt6-translations-l10n # Qt's own dialogs in Portuguese
 )
 
 install_debian_packages() {

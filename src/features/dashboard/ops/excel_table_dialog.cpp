@@ -7,6 +7,7 @@
 #include "core/planilha/xlsx_writer.h"
 #include "core/services/excel_op_service.h"
 #include "core/state/state_container.h"
+#include "core/widgets/dialog_result.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/icons.h"
 #include "core/widgets/notices.h"
@@ -19,7 +20,6 @@
 #include "features/dashboard/ops/excel_table_model.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 #include <QFileDialog>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -39,13 +39,13 @@ const QColor kBlue = Colors::info;
 
 QCoro::Task<std::optional<QString>> nativeSaveDialog(QWidget *parent, QString suggested)
 {
-    QPointer<QFileDialog> dialog = ExcelTableDialog::criarDialogoSalvar(parent, suggested);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+    QFileDialog *dialog = ExcelTableDialog::criarDialogoSalvar(parent, suggested);
+    const std::optional<QStringList> files =
+        co_await ui::dialogResult(dialog, [](QFileDialog &d) { return d.selectedFiles(); });
+    if (!files || files->isEmpty()) {
         co_return std::nullopt;
     }
-    co_return dialog->selectedFiles().first();
+    co_return files->first();
 }
 
 QPushButton *chip(const QString &text, QWidget *parent)
@@ -67,7 +67,6 @@ QPushButton *chip(const QString &text, QWidget *parent)
 QFileDialog *ExcelTableDialog::criarDialogoSalvar(QWidget *parent, const QString &suggestedName)
 {
     auto *dialog = new QFileDialog(parent ? parent->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Salvar Excel processado"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

@@ -126,6 +126,16 @@ private Q_SLOTS:
             [&] { return th::hasText(card, "Erro ao carregar dados de quantidade"); }));
         QVERIFY(th::hasText(card, "Nenhum status encontrado"));
         QVERIFY(!th::hasText(card, "Ordens de Produção em Atraso"));
+
+        // The card built anew (the home opened again) asks once more, and shows the figures.
+        delete card;
+        h.server.on("GET", "/api/dashboard/producao",
+                    ScriptedResponse::json(statsWith(7, 3, 1000, 400)));
+        card = h.show(new OpsFlowWidget(h.env.container(), {}));
+        QVERIFY(th::waitUntil([&] { return labelText(card, "Saldo") == QStringLiteral("600"); }));
+        QCOMPARE(h.server.requests("/api/dashboard/producao").size(), 2);
+        QCOMPARE(card->body()->chart()->segments().size(), 2);
+        QVERIFY(th::hasText(card, "Abertas"));
     }
 
     void periodPickedInTheCalendar()

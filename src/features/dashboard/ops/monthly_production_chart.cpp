@@ -35,10 +35,10 @@ MonthlyProductionChart::MonthlyProductionChart(StateContainer &container, QWidge
     auto *failed = new QWidget(_state);
     auto *failedLayout = new QVBoxLayout(failed);
     failedLayout->setContentsMargins(16, 16, 16, 16);
-    _error = ui::label(QString(), 14, QFont::Normal, Colors::danger, failed);
+    // The failure's text comes from the server: it wraps inside the card, however long.
+    _error = ui::wrappingLabel(QString(), 14, QFont::Normal, Colors::danger, failed);
     _error->setObjectName(QStringLiteral("ErroProducaoMensal"));
     _error->setAlignment(Qt::AlignCenter);
-    _error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     failedLayout->addWidget(_error);
     _state->addWidget(failed);
     // Loaded: chart, gap, legend.

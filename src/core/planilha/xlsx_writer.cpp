@@ -159,7 +159,7 @@ public:
         _index.insert(QStringView(text), i);
         const QByteArray utf8 = text.toUtf8();
         _xml += "<si><t";
-        if (text.front().isSpace() || text.back().isSpace()) {
+        if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace())) {
             _xml += R"( xml:space="preserve")";
         }
         _xml += '>';
@@ -263,11 +263,12 @@ std::string sheetPart(const Sheet &sheet, bool selected, SharedStrings &strings,
         for (std::size_t c = 0; c < row.size(); ++c) {
             const Cell &cell = row[c];
             const CellKind kind = cell.kind();
+            // An empty text is written as such (a text cell of ""), not left blank: the export
+            // fills the shown sheet so that every cell of it has a value in the file.
             if (kind == CellKind::Empty ||
-                ((kind == CellKind::Text || kind == CellKind::Error) && cell.rawText().isEmpty()) ||
                 ((kind == CellKind::Decimal || kind == CellKind::Date) &&
                  !std::isfinite(cell.decimalValue()))) {
-                continue; // an empty text is a blank cell in the file
+                continue;
             }
             if (!opened) {
                 opened = true;

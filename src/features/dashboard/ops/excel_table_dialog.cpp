@@ -48,9 +48,11 @@ QCoro::Task<std::optional<QString>> nativeSaveDialog(QWidget *parent, QString su
     co_return files->first();
 }
 
-QPushButton *chip(const QString &text, QWidget *parent)
+// A sheet's chip: its name as it is ("&" is no shortcut mark here).
+QPushButton *chip(const QString &sheetName, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(QString(sheetName).replace(u'&', QStringLiteral("&&")), parent);
+    b->setProperty("planilha", sheetName);
     b->setCheckable(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(Theme::font(13, QFont::Medium));
@@ -84,7 +86,9 @@ ExcelTableDialog *ExcelTableDialog::open(QWidget *anchor, StateContainer &contai
 {
     const QString first = excel && !excel->isEmpty() ? excel->sheetNames().first() : QString();
     const Sheet *sheet = excel ? excel->sheet(first) : nullptr;
-    if (!sheet || sheet->rowCount() == 0) {
+    // An empty first sheet among others opens the dialog on it (with its chips, as when the user
+    // picks an empty sheet); alone, it gets the small alert.
+    if (!sheet || (sheet->rowCount() == 0 && excel->sheetNames().size() < 2)) {
         OLOG(lcApp) << QStringLiteral("Nome da planilha selecionada: ") + first;
         OverlayDialog::Options options;
         options.title = QStringLiteral("Erro");
@@ -299,7 +303,7 @@ void ExcelTableDialog::selecionarPlanilha(const QString &name)
     }
     _selectedSheetName = name;
     for (QPushButton *c : std::as_const(_chips)) {
-        c->setChecked(c->text() == name);
+        c->setChecked(c->property("planilha").toString() == name);
     }
     _buildTable();
     _refresh();

@@ -4,6 +4,9 @@
 #include "core/planilha/xlsx_writer.h"
 #include "support/zip_parts.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The xlsx reader on files made by the test (every cell kind, sheet order, date systems) and on
@@ -415,6 +418,38 @@ private Q_SLOTS:
         limits.maxFileBytes = 10;
         QCOMPARE(readFailure(QByteArray(11, 'x'), limits),
                  QStringLiteral("o arquivo passa de 0 MB"));
+    }
+
+    // A save that fails half way through the new file (the disk fills up) leaves the file that
+    // was there as it was, and no stray file beside it.
+    void aFailedSaveKeepsTheFileThatWasThere()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("saida.xlsx"));
+        const QByteArray before = xlsx::write(Workbook{});
+        xlsx::saveAtomically(before, path);
+        const QByteArray next(200000, 'n');
+        const auto halfThenFull = [](QIODevice &file, const QByteArray &bytes) -> qint64 {
+            file.write(bytes.left(bytes.size() / 2));
+            return -1;
+        };
+        QString failure;
+        try {
+            xlsx::saveAtomically(next, path, halfThenFull);
+        } catch (const AppException &e) {
+            failure = e.text();
+        }
+        QVERIFY2(failure.startsWith(QStringLiteral("Exception: não foi possível gravar")),
+                 qPrintable(failure));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), before);
+        kept.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"saida.xlsx"});
+
+        xlsx::saveAtomically(next, path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), next);
     }
 
     // Processed, exported and read back: values, kinds, widths, inserted rows and columns.

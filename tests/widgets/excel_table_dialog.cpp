@@ -292,8 +292,9 @@ private Q_SLOTS:
         QCOMPARE(back.sheet("Planilha1")->text(0, 1), QStringLiteral("1000"));
         QCOMPARE(back.sheet("Planilha1")->rowCount(), 5);
 
-        // A failed write leaves the file that was there; a cancelled dialog writes and shows
-        // nothing.
+        // A failed write shows the red notice and the export can be tried again (that a failure
+        // keeps the file that was there is the writer's test); a cancelled dialog writes and
+        // shows nothing.
         NoticeHost::of(&f.window)->clearHistory();
         f.saveTo = f.dir.filePath("nao-existe/saida.xlsx");
         th::click(f.button("Exportar Excel"));

@@ -478,12 +478,17 @@ QByteArray write(const Workbook &workbook)
 
 void saveAtomically(const QByteArray &bytes, const QString &path)
 {
+    saveAtomically(bytes, path, [](QIODevice &file, const QByteArray &b) { return file.write(b); });
+}
+
+void saveAtomically(const QByteArray &bytes, const QString &path, const WriteBytes &write)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         throw AppException(
             QStringLiteral("não foi possível gravar \"%1\": %2").arg(path, file.errorString()));
     }
-    if (file.write(bytes) != bytes.size()) {
+    if (write(file, bytes) != bytes.size()) {
         const QString why = file.errorString();
         file.cancelWriting();
         throw AppException(QStringLiteral("não foi possível gravar \"%1\": %2").arg(path, why));

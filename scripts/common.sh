@@ -50,8 +50,8 @@ export CCACHE_DIR="${CCACHE_DIR:-$ROOT/.cache/ccache}"
 # Paths below the checkout are hashed relative to it, so other checkouts share the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
 
-# configure_and_build BUILD_DIR [cmake options...]
-configure_and_build() {
+# configure BUILD_DIR [cmake options...]
+configure() {
   local dir="$1"; shift
   if [ ! -f "$ROOT/$dir/build.ninja" ]; then
     say "Configuring $dir"
@@ -59,6 +59,11 @@ configure_and_build() {
   else
     cmake -S "$ROOT" -B "$ROOT/$dir" "$@" >/dev/null
   fi
-  say "Building $dir"
-  cmake --build "$ROOT/$dir" --parallel "$(nproc 2>/dev/null || echo 2)"
+}
+
+# configure_and_build BUILD_DIR [cmake options...]
+configure_and_build() {
+  configure "$@"
+  say "Building $1"
+  cmake --build "$ROOT/$1" --parallel "$(nproc 2>/dev/null || echo 2)"
 }

@@ -3,6 +3,7 @@
 #include "core/widgets/dialog_result.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
+#include "core/widgets/theme.h"
 #include "features/dashboard/ops/excel_print.h"
 #include "features/dashboard/ops/excel_print_preview.h"
 #include "features/dashboard/ops/excel_table_dialog.h"
@@ -99,6 +100,7 @@ class DialogosQtTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        Theme::apply(*qobject_cast<QApplication *>(QCoreApplication::instance()));
         QVERIFY(!translations::installQtTranslations(*QCoreApplication::instance()).isEmpty());
     }
 
@@ -247,6 +249,7 @@ private Q_SLOTS:
         QVERIFY(th::answerPrintDialogToPdf(pdf));
         QVERIFY(th::waitUntil([&] { return printing.size() == 2; }, 20000));
         QCOMPARE(printing.last().first().toBool(), false);
+        QVERIFY(th::waitForNotice(&w.window, QStringLiteral("Impressão concluída: 1 página")));
         QPdfDocument doc;
         QCOMPARE(doc.load(pdf), QPdfDocument::Error::None);
         QCOMPARE(doc.pageCount(), 1);
@@ -292,6 +295,7 @@ private Q_SLOTS:
             progress = w.window.findChild<OverlayDialog *>(QStringLiteral("ProgressoImpressao"));
             return progress && th::hasTextContaining(progress, QStringLiteral("Página "));
         }));
+        th::screenshot(&w.window, QStringLiteral("impressao-progresso"));
         th::click(th::findButton(progress, QStringLiteral("Cancelar")));
         QVERIFY(th::waitUntil([&] { return printing.size() == 4; }));
         QVERIFY(th::waitForNotice(&w.window, QStringLiteral("Impressão cancelada")));

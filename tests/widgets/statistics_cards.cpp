@@ -236,6 +236,23 @@ private Q_SLOTS:
             QVERIFY(card->legendLines().isEmpty());
         }
         {
+            // A failure's text longer than a line shows whole, on as many lines as it needs.
+            Harness h;
+            h.window.resize(680, 900);
+            h.server.on("GET", "/api/dashboard/producao/monthly",
+                        ScriptedResponse::text("{\"success\":false,\"message\":\"Falha no ERP "
+                                               "(status 503)\",\"error\":\"Falha no ERP "
+                                               "(status 503)\"}",
+                                               503));
+            auto *card = h.show(new MonthlyProductionChart(h.env.container()));
+            QLabel *error = card->errorLabel();
+            QVERIFY(th::waitUntil([&] { return error->isVisible(); }));
+            QVERIFY(th::waitUntil([&] {
+                return error->height() >= error->heightForWidth(error->width()) &&
+                       error->heightForWidth(error->width()) > 2 * error->fontMetrics().height();
+            }));
+        }
+        {
             Harness h;
             h.server.on("GET", "/api/dashboard/producao/monthly",
                         ScriptedResponse::text("boom", 503));

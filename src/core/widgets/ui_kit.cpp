@@ -422,12 +422,22 @@ int WrappingLabel::heightForWidth(int width) const
 
 QSize WrappingLabel::sizeHint() const
 {
-    // As wide as the text on one line, up to a reasonable line; as tall as it is at that width.
+    // As wide as the text on one line, up to a reasonable line; as tall as the text is at the
+    // width the label was given (before any, at that preferred width).
     const QMargins m = contentsMargins();
     const int extra = m.left() + m.right() + 2 * margin();
     const int oneLine = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
     const int w = std::min(oneLine, 80 * fontMetrics().averageCharWidth()) + extra;
-    return {w, heightForWidth(width() > extra ? width() : w)};
+    return {w, heightForWidth(_givenWidth > 0 ? _givenWidth : w)};
+}
+
+void WrappingLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    if (width() != _givenWidth) {
+        _givenWidth = width();
+        updateGeometry(); // the height the text needs follows the width
+    }
 }
 
 QSize WrappingLabel::minimumSizeHint() const

@@ -47,6 +47,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int _givenWidth = -1;
 };
 
 // A thin horizontal bar showing a fraction in a colour over a light track.

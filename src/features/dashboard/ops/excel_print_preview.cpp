@@ -179,8 +179,9 @@ QCoro::Task<void> ExcelPrintPreview::_imprimirPaginas(std::shared_ptr<QPrinter> 
     options.maxWidth = 420;
     QPointer<OverlayDialog> progress = OverlayDialog::open(this, options);
     progress->setObjectName(QStringLiteral("ProgressoImpressao"));
-    auto *bar = new ColorProgressBar(6, progress);
-    auto *text = ui::label(QString(), 14, QFont::Normal, QColor(0x61, 0x61, 0x61), progress);
+    auto *bar = new ColorProgressBar(6);
+    bar->setFixedHeight(6);
+    auto *text = ui::label(QString(), 14, QFont::Normal, QColor(0x61, 0x61, 0x61));
     text->setObjectName(QStringLiteral("ProgressoImpressaoTexto"));
     progress->body()->addWidget(bar);
     progress->body()->addWidget(text);
@@ -224,5 +225,11 @@ QCoro::Task<void> ExcelPrintPreview::_imprimirPaginas(std::shared_ptr<QPrinter> 
     }
     if (!ok) {
         Notices::failure(this, QStringLiteral("Erro ao imprimir: a impressão não foi concluída"));
+    } else if (self) {
+        // The job has gone to the printer or the file: say so, the window shows nothing else.
+        Notices::success(this, run.pageTotal() == 1
+                                   ? QStringLiteral("Impressão concluída: 1 página")
+                                   : QStringLiteral("Impressão concluída: %1 páginas")
+                                         .arg(run.pageTotal()));
     }
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QCoro/QCoroTask>
 
 // The shared UI mechanisms: in-window dialogs, notices, the router's page stack, the keyed switcher.

@@ -28,9 +28,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The shared libraries the executable links (Qt, QCoro, libzip, expat) become the
 # package's dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so not found by the above: the SQLite driver of the local store and the
-# OpenSSL library behind https/wss.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libssl3")
+# Loaded at run time, so not found by the above: the SQLite driver of the local store, the
+# OpenSSL library behind https/wss, and Qt's Portuguese catalogue (qtbase_pt_BR.qm, read from Qt's
+# translations folder) for the file and print dialogs.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libssl3, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Cliente de desktop do chão de fábrica e do escritório: apontamento de produção com\n cronômetro, inspeções técnicas, painel de estatísticas, planilhas de pedidos e\n cadastro de modelos de produto. Os dados ficam no servidor da fábrica.")
 include(CPack)

@@ -9,6 +9,7 @@ DEB_PACKAGES=(
   qt6-base-dev qt6-websockets-dev qt6-pdf-dev qt6-httpserver-dev
   libqt6sql6-sqlite qcoro-qt6-dev libzip-dev libexpat1-dev libqt6opengl6-dev libxkbcommon-dev
   xvfb xauth curl openssl dpkg-dev
+  qt6-translations-l10n # Qt's own dialogs in Portuguese
 )
 
 install_debian_packages() {
@@ -49,8 +50,8 @@ export CCACHE_DIR="${CCACHE_DIR:-$ROOT/.cache/ccache}"
 # Paths below the checkout are hashed relative to it, so other checkouts share the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
 
-# configure_and_build BUILD_DIR [cmake options...]
-configure_and_build() {
+# configure BUILD_DIR [cmake options...]
+configure() {
   local dir="$1"; shift
   if [ ! -f "$ROOT/$dir/build.ninja" ]; then
     say "Configuring $dir"
@@ -58,6 +59,11 @@ configure_and_build() {
   else
     cmake -S "$ROOT" -B "$ROOT/$dir" "$@" >/dev/null
   fi
-  say "Building $dir"
-  cmake --build "$ROOT/$dir" --parallel "$(nproc 2>/dev/null || echo 2)"
+}
+
+# configure_and_build BUILD_DIR [cmake options...]
+configure_and_build() {
+  configure "$@"
+  say "Building $1"
+  cmake --build "$ROOT/$1" --parallel "$(nproc 2>/dev/null || echo 2)"
 }

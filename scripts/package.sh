@@ -26,7 +26,7 @@ for f in /usr/bin/orvanto \
   fi
 done
 depends="$(dpkg-deb -f "$deb" Depends)"
-for d in libqt6widgets6 libqt6sql6-sqlite libssl3; do
+for d in libqt6widgets6 libqt6sql6-sqlite libssl3 qt6-translations-l10n; do
   grep -q "$d" <<<"$depends" || { echo "package: Depends lacks $d: $depends" >&2; exit 1; }
 done
 
@@ -40,7 +40,12 @@ if [ "$got" != "$expected" ]; then
   exit 1
 fi
 "$root/usr/bin/orvanto" --help | grep -q "^SINOPSE" || { echo "package: --help has no synopsis" >&2; exit 1; }
-# Starts for real (offscreen, its own data folder, no server) and quits after the first frame.
+# Starts for real (offscreen, its own data folder, no server) and quits after the first frame,
+# with Qt's dialogs in Portuguese (the catalogue of the package it depends on was found).
 ORVANTO_DATA_DIR="$root/dados" QT_QPA_PLATFORM=offscreen ORVANTO_BASE_URL=http://127.0.0.1:9 \
-  timeout 60 "$root/usr/bin/orvanto" --quit-after 200
+  ORVANTO_LOG_FILE="$root/log.txt" timeout 60 "$root/usr/bin/orvanto" --quit-after 200
+if grep -q "TRADUCAO" "$root/log.txt"; then
+  echo "package: Qt's Portuguese catalogue was not found: $(grep TRADUCAO "$root/log.txt")" >&2
+  exit 1
+fi
 echo "package: ok ($got, $(wc -l <<<"$list") entries)"

@@ -7,7 +7,24 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_debian_packages
 install_devserver_modules
 install_fonts
-configure_and_build build -DCMAKE_BUILD_TYPE=Debug
+
+# Only the application is built, optimised, without the test suite: the first look at the client
+# does not wait for some 480 test programs. An application build that is already there is used
+# instead (ninja rebuilds only what changed, nothing when it is up to date): build-release (this
+# script's own, shared with the benchmarks), else test.sh's build-app, else a development build.
+app_dir=""
+for d in build-release build-app build; do
+  if [ -f "$ROOT/$d/build.ninja" ]; then app_dir=$d; break; fi
+done
+if [ -z "$app_dir" ] || [ "$app_dir" = build-release ]; then
+  app_dir=build-release
+  configure build-release -DCMAKE_BUILD_TYPE=Release -DORVANTO_BUILD_TESTS=OFF
+  say "Client: Release build in build-release/ (the application only, no tests)"
+else
+  say "Client: the existing build in $app_dir/ (the application only)"
+fi
+say "Building the client (the first time takes a few minutes; then only what changed)"
+cmake --build "$ROOT/$app_dir" --target orvanto --parallel "$(nproc 2>/dev/null || echo 2)"
 
 BASE_URL="${ORVANTO_BASE_URL:-http://127.0.0.1:8080}"
 server_pid=""
@@ -29,7 +46,7 @@ fi
 say "Opening Orvanto against $BASE_URL"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   say "No display: running under xvfb-run"
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$ROOT/build/src/orvanto" --base-url "$BASE_URL" "$@"
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$ROOT/$app_dir/src/orvanto" --base-url "$BASE_URL" "$@"
 else
-  "$ROOT/build/src/orvanto" --base-url "$BASE_URL" "$@"
+  "$ROOT/$app_dir/src/orvanto" --base-url "$BASE_URL" "$@"
 fi

@@ -3,6 +3,7 @@
 #include "core/constants/app_constants.h"
 #include "core/helper/errors.h"
 #include "core/helper/logging.h"
+#include "core/helper/translations.h"
 #include "core/planilha/planilha_cli.h"
 #include "core/services/tls_trust.h"
 #include "core/state/state_container.h"
@@ -58,6 +59,8 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Orvanto"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTO_VERSION));
     logging::installLogSink(qEnvironmentVariable("ORVANTO_LOG_FILE"));
+    // Qt's own dialogs (file, print, message boxes) and menus speak the user's language.
+    translations::installQtTranslations(app);
 
     const QStringList args = QApplication::arguments();
 

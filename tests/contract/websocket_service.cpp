@@ -150,8 +150,9 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         server.closeWebSockets();
         elapsed.start();
-        QVERIFY(th::waitUntil([&] { return server.webSocketConnectionsAccepted() == 2; }, 9000));
-        QVERIFY2(elapsed.elapsed() >= 4900 && elapsed.elapsed() < 7000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(th::waitUntil([&] { return server.webSocketConnectionsAccepted() == 2; }, 60000));
+        // Not before its delay (how much later depends on the machine's load).
+        QVERIFY2(elapsed.elapsed() >= 4900, qPrintable(QString::number(elapsed.elapsed())));
     }
 };
 

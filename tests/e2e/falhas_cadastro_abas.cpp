@@ -458,7 +458,7 @@ private Q_SLOTS:
                 QVERIFY(notice(&a.app, QStringLiteral("PDF enviado e salvo com sucesso!")));
                 QVERIFY(
                     th::waitUntil([&] { return secao() && secao()->config().hasFile(); }, 10000));
-                QTest::qWait(300);
+                QVERIFY(closed(&a.app));
             }
             bool ok = true;
             if (!e.malformed) { // the unlink answers with its status alone

@@ -2,6 +2,7 @@
 #include "core/helper/statistics_rules.h"
 #include "core/providers/apontamento_providers.h"
 #include "core/providers/statistics_providers.h"
+#include "data/repositories/producao_repository_impl.h"
 #include "core/routes/router.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/theme.h"
@@ -162,14 +163,23 @@ private Q_SLOTS:
             10000));
     }
 
-    // The monthly production past its time limit: the time-out text on the card.
+    // The monthly production past its time limit: the time-out text on the card. The real
+    // repository over the real connection, with a limit of half a second instead of its 30 s
+    // (whose value the contract test checks), so that the run does not wait half a minute.
     void producaoMensalLenta()
     {
         QVERIFY(devserver::fault(
-            R"({"path":"/api/dashboard/producao/monthly","delayMs":31000,"times":1})"));
-        App a(QStringLiteral("/dashboard"));
-        QVERIFY(th::waitForRoute(a.app.router(), QStringLiteral("/dashboard"), 5000));
-        auto *home = qobject_cast<GerenciarOps *>(a.app.router().currentPage());
+            R"({"path":"/api/dashboard/producao/monthly","delayMs":5000,"times":1})"));
+        TestEnv env{devserver::baseUrl()};
+        env.container().get<StatisticsProviders>().setDashboardOpsRepository(
+            std::make_unique<DashboardOpsRepositoryImpl>(env.container().constants().baseUrl(),
+                                                         env.container().network(), 500));
+        MyApp app(env.container(), MyApp::Options{QStringLiteral("/dashboard"),
+                                                  QStringLiteral("/dashboard")});
+        app.resize(th::windowSize());
+        app.show();
+        QVERIFY(th::waitForRoute(app.router(), QStringLiteral("/dashboard"), 5000));
+        auto *home = qobject_cast<GerenciarOps *>(app.router().currentPage());
         auto *erro =
             home->monthlyChart()->findChild<QLabel *>(QStringLiteral("ErroProducaoMensal"));
         QVERIFY(erro);
@@ -178,7 +188,7 @@ private Q_SLOTS:
                 return erro->isVisible() &&
                        erro->text().contains(QStringLiteral("Timeout ao buscar produção mensal"));
             },
-            40000));
+            20000));
         // A new home, with the server answering again, shows the months.
         App again(QStringLiteral("/dashboard"));
         QVERIFY(th::waitForRoute(again.app.router(), QStringLiteral("/dashboard"), 5000));

@@ -1,4 +1,5 @@
 #include "app/my_app.h"
+#include "core/helper/translations.h"
 #include "core/planilha/xlsx_reader.h"
 #include "core/routes/router.h"
 #include "core/widgets/overlay_dialog.h"
@@ -10,21 +11,26 @@
 #include "features/dashboard/ops/gerenciar_ops.h"
 #include "features/dashboard/ops/importar_excel.h"
 #include "support/devserver.h"
+#include "support/qt_dialogs.h"
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
 #include "test_paths.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPdfDocument>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
-// The sample order workbook against the demo backend: imported from the home's button, looked
-// up, edited in the last column, exported and read back; a failed lookup; the print preview;
-// and the headless mode on the same file.
+// The sample order workbook against the demo backend: imported from the home's button through
+// the open dialog, looked up, edited in the last column, exported through the save dialog and
+// read back, printed to a PDF file through the print dialog; a failed lookup; the print preview
+// of a long sheet; and the headless mode on the same file.
 //
 // With ORVANTO_SCREENSHOT_DIR set, pictures of each step are saved.
 namespace {
@@ -66,38 +72,28 @@ private Q_SLOTS:
     void initTestCase()
     {
         Theme::apply(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+        translations::installQtTranslations(*QCoreApplication::instance()); // as the application
         QVERIFY2(!devserver::baseUrl().isEmpty(), "the demo backend is not running");
         QVERIFY2(QFile::exists(kSample), qPrintable(kSample));
     }
     void init() { QVERIFY(devserver::reset()); }
 
+    // Through Qt's own dialogs, as a user: nothing replaced.
     void importLookUpEditExport()
     {
         App a;
         QVERIFY(a.home);
         QTemporaryDir dir;
         const QString target = dir.filePath("saida.xlsx");
-        a.home->importarExcel()->setEscolherArquivo(
-            [](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return kSample; });
-        ExcelTableDialog::Hooks hooks;
-        hooks.escolherDestino = [&](QWidget *parent,
-                                    QString suggested) -> QCoro::Task<std::optional<QString>> {
-            if (!qEnvironmentVariableIsEmpty("ORVANTO_SCREENSHOT_DIR")) {
-                QFileDialog *save = ExcelTableDialog::criarDialogoSalvar(parent, suggested);
-                save->setOption(QFileDialog::DontUseNativeDialog);
-                save->resize(760, 480);
-                save->show();
-                QTest::qWait(300);
-                th::screenshot(save, QStringLiteral("planilha-5-salvar"));
-                save->close();
-            }
-            co_return target;
-        };
-        a.home->importarExcel()->setDialogHooks(hooks);
 
         QAbstractButton *importar = th::findButton(a.home, QStringLiteral("Importar Excel"));
         QVERIFY(importar);
         th::click(importar);
+        QFileDialog *open = th::waitForFileDialog();
+        QVERIFY(open);
+        open->resize(760, 480);
+        th::screenshot(open, QStringLiteral("planilha-0-abrir"));
+        QVERIFY(th::answerFileDialog(kSample));
         ExcelTableDialog *d = nullptr;
         QVERIFY(th::waitUntil(
             [&] { return (d = a.app.findChild<ExcelTableDialog *>()) != nullptr; }, 10000));
@@ -139,6 +135,12 @@ private Q_SLOTS:
         th::screenshot(&a.app, QStringLiteral("planilha-4-editado"));
 
         th::click(th::findButton(d, QStringLiteral("Exportar Excel")));
+        QFileDialog *save = th::waitForFileDialog();
+        QVERIFY(save);
+        QCOMPARE(save->windowTitle(), QStringLiteral("Salvar Excel processado"));
+        save->resize(760, 480);
+        th::screenshot(save, QStringLiteral("planilha-5-salvar"));
+        QVERIFY(th::answerFileDialog(target));
         QVERIFY(th::waitForNotice(&a.app, QStringLiteral("Excel exportado com sucesso!"), 10000));
         const Workbook back = xlsx::readFile(target);
         QCOMPARE(back.sheetNames(), (QStringList{"Planilha1", "Planilha2"}));
@@ -166,8 +168,21 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil(
             [&] { return (preview = a.app.findChild<ExcelPrintPreview *>()) != nullptr; }, 10000));
         QVERIFY(th::hasTextContaining(preview, QStringLiteral("Página 1 de ")));
-        QTest::qWait(200);
         th::screenshot(&a.app, QStringLiteral("planilha-6-impressao"));
+
+        // Printed to a PDF file through the print dialog.
+        const QString pdf = dir.filePath("tabela.pdf");
+        QSignalSpy printing(preview, &ExcelPrintPreview::printingChanged);
+        th::click(th::findButton(preview, QStringLiteral("Imprimir")));
+        QPrintDialog *print = th::waitForPrintDialog();
+        QVERIFY(print);
+        th::screenshot(print, QStringLiteral("planilha-6b-dialogo-impressao"));
+        QVERIFY(th::answerPrintDialogToPdf(pdf));
+        QVERIFY(th::waitUntil([&] { return printing.size() == 2; }, 30000));
+        QPdfDocument doc;
+        QCOMPARE(doc.load(pdf), QPdfDocument::Error::None);
+        QVERIFY(doc.pageCount() >= 1);
+        QVERIFY(doc.getAllText(0).text().remove(QRegularExpression("\\s")).contains("26001"));
     }
 
     // The combined layout in delivery-date mode, with a lookup that fails first.

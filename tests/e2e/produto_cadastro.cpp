@@ -106,13 +106,10 @@ class ProdutoCadastroTest : public QObject {
         return qobject_cast<T *>(page->currentTab());
     }
 
-    // Waits until no dialog is open over the window (and its fade-out has ended).
+    // Waits until no dialog is open over the window (a closed dialog goes at once).
     static bool dialogsClosed(QWidget *window)
     {
-        const bool closed =
-            th::waitUntil([&] { return OverlayDialog::openDialogs(window).isEmpty(); }, 10000);
-        QTest::qWait(300);
-        return closed;
+        return th::waitUntil([&] { return OverlayDialog::openDialogs(window).isEmpty(); }, 10000);
     }
 
 private Q_SLOTS:
@@ -235,7 +232,7 @@ private Q_SLOTS:
                  QStringLiteral("KG"));
 
         // Edit it through its card's menu.
-        QTest::qWait(300); // the dialog's fade-out ends
+        QVERIFY(dialogsClosed(&app));
         BomListView *view = bom->listView();
         view->scrollTo(bom->listModel()->index(nova, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
@@ -274,7 +271,7 @@ private Q_SLOTS:
         QVERIFY(editada);
 
         // A component already in the BOM is refused: the dialog stays open with what was typed.
-        QTest::qWait(300);
+        QVERIFY(dialogsClosed(&app));
         th::click(bom->addButton());
         auto *duplicado = waitForDialog<BomItemCrudDialog>(&app);
         QVERIFY(th::waitUntil([&] { return duplicado->unidadeField() != nullptr; }, 10000));
@@ -299,11 +296,10 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil([&] { return OverlayDialog::openDialogs(&app).isEmpty(); }));
 
         // Delete the new line, after the confirmation.
-        QTest::qWait(300);
+        QVERIFY(dialogsClosed(&app));
         const int apagar = rowOf(bom->listModel(), "30006", Qt::DisplayRole);
         bom->_showDeleteConfirmation(bom->listModel()->line(apagar));
         QVERIFY(th::waitUntil([&] { return OverlayDialog::topDialog(&app) != nullptr; }));
-        QTest::qWait(200);
         shot(&app, QStringLiteral("produto-9-excluir"));
         th::click(th::findButton(OverlayDialog::topDialog(&app), QStringLiteral("Excluir")));
         QVERIFY(th::waitForNotice(&app, QStringLiteral("Componente excluído com sucesso!"), 10000));
@@ -546,7 +542,7 @@ private Q_SLOTS:
         QVERIFY(imagem.endsWith(QStringLiteral("Desenho_Bojo.pdf")));
 
         // Edit the complement: the picture stays linked.
-        QTest::qWait(300);
+        QVERIFY(dialogsClosed(&app));
         th::click(comp->editButton());
         auto *cd = waitForDialog<ComplementosCrudDialog>(&app);
         QVERIFY(cd);
@@ -563,7 +559,7 @@ private Q_SLOTS:
         QCOMPARE(complemento.value("idEmpresa").toString(), QStringLiteral("01"));
 
         // View it.
-        QTest::qWait(300);
+        QVERIFY(dialogsClosed(&app));
         th::click(comp->pdfSection()->viewButton());
         auto *viewer = waitForDialog<WebPdfViewer>(&app);
         QVERIFY(viewer);
@@ -574,7 +570,6 @@ private Q_SLOTS:
             },
             15000));
         QCOMPARE(viewer->title(), QStringLiteral("Imagem do Produto"));
-        QTest::qWait(200);
         shot(&app, QStringLiteral("produto-12-visualizador"));
         QTest::keyClick(viewer, Qt::Key_Escape);
         QVERIFY(th::waitUntil([&] { return OverlayDialog::openDialogs(&app).isEmpty(); }));
@@ -615,7 +610,7 @@ private Q_SLOTS:
         shot(&app, QStringLiteral("produto-14-fichas"));
 
         // Edit the sheet: its drawing stays linked.
-        QTest::qWait(300);
+        QVERIFY(dialogsClosed(&app));
         produtomodelo::ProdFichaProduto nova;
         for (const auto &f : fichas->fichas()) {
             if (f.codigo == chave) {
@@ -643,11 +638,10 @@ private Q_SLOTS:
                  QJsonValue(imagem));
 
         // Remove the drawing: the sheet is clean and the file is gone.
-        QTest::qWait(300);
+        QVERIFY(dialogsClosed(&app));
         QVERIFY(th::waitUntil([&] { return fichas->pdfSection(chave) != nullptr; }, 10000));
         th::click(fichas->pdfSection(chave)->removeButton());
         QVERIFY(th::waitUntil([&] { return OverlayDialog::topDialog(&app) != nullptr; }));
-        QTest::qWait(200);
         shot(&app, QStringLiteral("produto-15-remover-pdf"));
         th::click(th::findButton(OverlayDialog::topDialog(&app), QStringLiteral("Remover")));
         QVERIFY(th::waitForNotice(&app, QStringLiteral("PDF removido com sucesso!"), 10000));
@@ -740,13 +734,11 @@ private Q_SLOTS:
                 return calendar && calendar->isVisible();
             },
             10000));
-        QTest::qWait(200);
         shot(&app, QStringLiteral("produto-21-data"));
         const QDate dia(calendar->shownMonth().year(), calendar->shownMonth().month(), 1);
         QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayRect(dia).center());
         QVERIFY(th::waitUntil(
             [&] { return fd->dataField()->text() == dia.toString(QStringLiteral("yyyy-MM-dd")); }));
-        QTest::qWait(300);
         shot(&app, QStringLiteral("produto-22-ficha-nova"));
         th::click(fd->saveButton());
         QVERIFY(th::waitForNotice(&app, QStringLiteral("Ficha técnica adicionada!"), 10000));
@@ -756,7 +748,7 @@ private Q_SLOTS:
         QVERIFY(th::hasText(fichas->pdfSection(chave), QStringLiteral("Nenhum arquivo carregado")));
 
         // Delete it from its card's menu.
-        QTest::qWait(300);
+        QVERIFY(dialogsClosed(&app));
         auto *menuButton =
             fichas->cards().first()->findChild<QPushButton *>(QStringLiteral("FichaMenu"));
         th::click(menuButton);
@@ -765,10 +757,10 @@ private Q_SLOTS:
         shot(&app, QStringLiteral("produto-23-ficha-menu"));
         th::click(menu->buttons().at(1));
         QVERIFY(th::waitUntil([&] { return OverlayDialog::topDialog(&app) != nullptr; }));
-        QTest::qWait(200);
-        QVERIFY(
-            th::hasText(OverlayDialog::topDialog(&app),
-                        QStringLiteral("Deseja realmente excluir a ficha técnica \"FT-10061\"?")));
+        QVERIFY(th::waitUntil([&] {
+            return th::hasText(OverlayDialog::topDialog(&app),
+                               QStringLiteral("Deseja realmente excluir a ficha técnica \"FT-10061\"?"));
+        }));
         shot(&app, QStringLiteral("produto-24-ficha-excluir"));
         th::click(th::findButton(OverlayDialog::topDialog(&app), QStringLiteral("Excluir")));
         QVERIFY(th::waitForNotice(&app, QStringLiteral("Ficha técnica excluída!"), 10000));

@@ -91,23 +91,21 @@ template<typename T> T *dialog(QWidget *window)
     return found;
 }
 
-// No dialog over the window any more (and its fade-out over).
+// No dialog over the window any more (a closed dialog goes at once).
 inline bool closed(QWidget *window)
 {
-    const bool done =
-        th::waitUntil([&] { return OverlayDialog::openDialogs(window).isEmpty(); }, 10000);
-    QTest::qWait(300);
-    return done;
+    return th::waitUntil([&] { return OverlayDialog::openDialogs(window).isEmpty(); }, 10000);
 }
 
+// Presses `button` of the dialog on top once it is there and can be pressed.
 inline bool confirm(QWidget *window, const QString &button)
 {
-    if (!th::waitUntil([&] { return OverlayDialog::topDialog(window) != nullptr; })) {
-        return false;
-    }
-    QTest::qWait(150);
-    QAbstractButton *b = th::findButton(OverlayDialog::topDialog(window), button);
-    if (!b) {
+    QAbstractButton *b = nullptr;
+    if (!th::waitUntil([&] {
+            OverlayDialog *top = OverlayDialog::topDialog(window);
+            b = top ? th::findButton(top, button) : nullptr;
+            return b && b->isEnabled();
+        })) {
         return false;
     }
     th::click(b);

@@ -77,8 +77,9 @@ private Q_SLOTS:
         QTest::newRow("empty") << QList<int>{} << 100.0;
         QTest::newRow("100, 250, 180") << QList<int>{100, 250, 180} << 300.0;
         QTest::newRow("single 1") << QList<int>{1} << 2.0;
-        QTest::newRow("all zero") << QList<int>{0, 0} << 0.0;
-        QTest::newRow("negative counts as 0") << QList<int>{-5} << 0.0;
+        QTest::newRow("all zero: the empty chart's scale") << QList<int>{0, 0} << 100.0;
+        QTest::newRow("negative counts as 0") << QList<int>{-5} << 100.0;
+        QTest::newRow("zero beside a count") << QList<int>{0, 5} << 6.0;
     }
     void maxY()
     {

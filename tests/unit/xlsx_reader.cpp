@@ -2,10 +2,12 @@
 #include "core/helper/errors.h"
 #include "core/planilha/excel_processamento.h"
 #include "core/planilha/xlsx_writer.h"
+#include "support/zip_parts.h"
 
-#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
-#include <zip.h>
 
 // The xlsx reader on files made by the test (every cell kind, sheet order, date systems) and on
 // hostile files, and a round trip through the writer.
@@ -16,29 +18,7 @@ using Parts = QList<QPair<QString, QByteArray>>;
 // A zip file in memory with the given parts, deflated.
 QByteArray makeZip(const Parts &parts)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *src = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(src);
-    zip_t *z = zip_open_from_source(src, ZIP_TRUNCATE, &error);
-    for (const auto &[name, data] : parts) {
-        zip_source_t *s =
-            zip_source_buffer(z, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
-        const zip_int64_t i = zip_file_add(z, name.toUtf8().constData(), s, ZIP_FL_OVERWRITE);
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 9);
-    }
-    zip_close(z);
-    QByteArray out;
-    zip_source_open(src);
-    char buf[65536];
-    zip_int64_t n;
-    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) {
-        out.append(buf, static_cast<qsizetype>(n));
-    }
-    zip_source_close(src);
-    zip_source_free(src);
-    zip_error_fini(&error);
-    return out;
+    return th::zipParts(parts);
 }
 
 QByteArray workbookXml(const QStringList &names, bool date1904 = false)
@@ -104,6 +84,29 @@ QByteArray xlsxWith(const QList<QByteArray> &sheets, const QStringList &names,
         parts.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), sheets.at(i)});
     }
     return makeZip(parts);
+}
+
+// A workbook whose sheet entries (`sheets`, <sheet> elements naming rId1, rId2...) lead through
+// relationships with the given targets to one worksheet part, cut off in the middle.
+QByteArray sheetsOnOnePart(const QByteArray &sheets, const QStringList &targets)
+{
+    QByteArray rels = "<?xml version=\"1.0\"?><Relationships "
+                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (int i = 0; i < targets.size(); ++i) {
+        rels += "<Relationship Id=\"rId" + QByteArray::number(i + 1) +
+                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                "worksheet\" Target=\"" +
+                targets.at(i).toUtf8() + "\"/>";
+    }
+    rels += "</Relationships>";
+    const QByteArray workbook =
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
+        sheets + "</sheets></workbook>";
+    return makeZip({{"_rels/.rels", kRootRels},
+                    {"xl/workbook.xml", workbook},
+                    {"xl/_rels/workbook.xml.rels", rels},
+                    {"xl/worksheets/sheet1.xml", sheetXml("<row r=\"1\"><c><v>1</v></c></row>").left(90)}});
 }
 
 QString readFailure(const QByteArray &bytes, const XlsxLimits &limits = {})
@@ -220,9 +223,13 @@ private Q_SLOTS:
         const QString quoted = QString::fromUtf8(R"("Dias: "0)");
         QVERIFY(!xlsx::isDateFormat(164, quoted));
         QVERIFY(!xlsx::isDateFormat(164, "[Red]0.00"));
+        // Scientific notation is no date; the era year still is.
+        QVERIFY(!xlsx::isDateFormat(164, "0.00E+00"));
+        QVERIFY(!xlsx::isDateFormat(164, "##0.0e-0"));
+        QVERIFY(xlsx::isDateFormat(164, "e"));
     }
 
-    // Hostile and broken files end in a reason, quickly and without growing memory.
+    // Hostile and broken files end in a reason (their cost is measured in bench/planilha).
     void refusedFiles_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -314,12 +321,69 @@ private Q_SLOTS:
         XlsxLimits limits;
         limits.maxPartBytes = maxPart;
         limits.maxTotalBytes = maxTotal;
-        QElapsedTimer t;
-        t.start();
         const QString failure = readFailure(bytes, limits);
         QVERIFY2(!failure.isEmpty(), "the file was accepted");
         QVERIFY2(failure.contains(reason), qPrintable(failure));
-        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed()))); // bounded work
+    }
+
+    // One cell budget for the whole workbook, and no two sheets on one part: a small file must
+    // not multiply itself by naming its one big sheet many times.
+    void cellBudgetOfTheWorkbook_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason"); // empty: accepted
+        const auto block = [](int rows) {
+            QByteArray data;
+            for (int r = 1; r <= rows; ++r) {
+                data += QStringLiteral("<row r=\"%1\">").arg(r).toUtf8();
+                for (int c = 0; c < 10; ++c) {
+                    data += "<c><v>1</v></c>";
+                }
+                data += "</row>";
+            }
+            return sheetXml(data);
+        };
+        QTest::newRow("three sheets of 30 cells")
+            << xlsxWith({block(3), block(3), block(3)}, {"A", "B", "C"}) << QString();
+        QTest::newRow("three sheets of 60 cells")
+            << xlsxWith({block(6), block(6), block(6)}, {"A", "B", "C"})
+            << "as planilhas do arquivo passam juntas de 100 células";
+        QTest::newRow("one sheet over the limit")
+            << xlsxWith({block(11)}, {"A"}) << "a planilha passa de 100 células (11 linhas";
+
+        // Entries on one part, which is broken besides: refused before any sheet is read.
+        const QByteArray six = "<sheet name=\"P1\" sheetId=\"1\" r:id=\"rId1\"/>"
+                               "<sheet name=\"P2\" sheetId=\"2\" r:id=\"rId1\"/>"
+                               "<sheet name=\"P3\" sheetId=\"3\" r:id=\"rId1\"/>"
+                               "<sheet name=\"P4\" sheetId=\"4\" r:id=\"rId1\"/>"
+                               "<sheet name=\"P5\" sheetId=\"5\" r:id=\"rId1\"/>"
+                               "<sheet name=\"P6\" sheetId=\"6\" r:id=\"rId1\"/>";
+        QTest::newRow("six sheets on one relationship")
+            << sheetsOnOnePart(six, {"worksheets/sheet1.xml"})
+            << "as planilhas \"P1\" e \"P2\" apontam para a mesma parte do arquivo";
+        const QByteArray two = "<sheet name=\"A\" sheetId=\"1\" r:id=\"rId1\"/>"
+                               "<sheet name=\"B\" sheetId=\"2\" r:id=\"rId2\"/>";
+        QTest::newRow("two relationships, one part by another path")
+            << sheetsOnOnePart(two, {"worksheets/sheet1.xml",
+                                     "/xl/worksheets/../worksheets/sheet1.xml"})
+            << "as planilhas \"A\" e \"B\" apontam para a mesma parte do arquivo";
+        QTest::newRow("two relationships, one part by another case")
+            << sheetsOnOnePart(two, {"worksheets/sheet1.xml", "worksheets/SHEET1.xml"})
+            << "as planilhas \"A\" e \"B\" apontam para a mesma parte do arquivo";
+    }
+    void cellBudgetOfTheWorkbook()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        XlsxLimits limits;
+        limits.maxCells = 100;
+        const QString failure = readFailure(bytes, limits);
+        if (reason.isEmpty()) {
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QCOMPARE(xlsx::read(bytes, limits).sheetNames().size(), 3);
+        } else {
+            QVERIFY2(failure.contains(reason), qPrintable(failure));
+        }
     }
 
     // A sheet of several inflated chunks: tags, attribute values and character references cut
@@ -354,6 +418,38 @@ private Q_SLOTS:
         limits.maxFileBytes = 10;
         QCOMPARE(readFailure(QByteArray(11, 'x'), limits),
                  QStringLiteral("o arquivo passa de 0 MB"));
+    }
+
+    // A save that fails half way through the new file (the disk fills up) leaves the file that
+    // was there as it was, and no stray file beside it.
+    void aFailedSaveKeepsTheFileThatWasThere()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("saida.xlsx"));
+        const QByteArray before = xlsx::write(Workbook{});
+        xlsx::saveAtomically(before, path);
+        const QByteArray next(200000, 'n');
+        const auto halfThenFull = [](QIODevice &file, const QByteArray &bytes) -> qint64 {
+            file.write(bytes.left(bytes.size() / 2));
+            return -1;
+        };
+        QString failure;
+        try {
+            xlsx::saveAtomically(next, path, halfThenFull);
+        } catch (const AppException &e) {
+            failure = e.text();
+        }
+        QVERIFY2(failure.startsWith(QStringLiteral("Exception: não foi possível gravar")),
+                 qPrintable(failure));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), before);
+        kept.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"saida.xlsx"});
+
+        xlsx::saveAtomically(next, path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), next);
     }
 
     // Processed, exported and read back: values, kinds, widths, inserted rows and columns.
@@ -416,6 +512,18 @@ private Q_SLOTS:
         QCOMPARE(s.columnWidths().at(7), 35.0);
         QCOMPARE(s.columnWidths().at(0), 12.0);
         QCOMPARE(back.sheet("Outra & Cia")->text(2, 3), QStringLiteral("2024-01-02T08:30:00"));
+        // Every cell of the filled sheet has a value in the file: the empty texts (here the
+        // sub-OP rows' OP and status) come back as texts, not blanks.
+        for (int r = 0; r < s.rowCount(); ++r) {
+            for (int c = 0; c < s.columnCount(); ++c) {
+                QVERIFY2(s.cell(c, r).kind() != CellKind::Empty,
+                         qPrintable(columnLetters(c) + QString::number(r + 1)));
+            }
+        }
+        QCOMPARE(s.cell(0, 2).kind(), CellKind::Text);
+        QCOMPARE(s.cell(1, 3).kind(), CellKind::Text);
+        // The sheet that was not filled keeps its blanks.
+        QCOMPARE(back.sheet("Outra & Cia")->cell(0, 0).kind(), CellKind::Empty);
     }
 };
 

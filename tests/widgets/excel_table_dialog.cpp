@@ -2,6 +2,7 @@
 #include "core/planilha/xlsx_reader.h"
 #include "core/planilha/xlsx_writer.h"
 #include "core/widgets/notices.h"
+#include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "features/dashboard/ops/excel_cell_delegate.h"
 #include "features/dashboard/ops/excel_print.h"
@@ -9,8 +10,10 @@
 #include "features/dashboard/ops/importar_excel.h"
 #include "support/fake_backend.h"
 #include "support/test_env.h"
+#include "support/zip_parts.h"
 #include "support/widget_helpers.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QPdfDocument>
 #include <QPrinter>
@@ -147,6 +150,45 @@ private Q_SLOTS:
         QCOMPARE(d->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Coluna 2"));
     }
 
+    // Sheet chips carry the sheets' names as they are; an empty first sheet keeps the chips of
+    // the others (the empty sheet shows its alert inside the dialog); an only sheet that is
+    // empty gets the small alert.
+    void sheetChipsAndEmptySheets()
+    {
+        Fixture f;
+        f.workbook = std::make_shared<Workbook>();
+        f.workbook->addSheet(QStringLiteral("Vazia"));
+        Sheet &pd = f.workbook->addSheet(QStringLiteral("P&D"));
+        pd.setCell(0, 0, Cell::text(QStringLiteral("Pedido")));
+        pd.setCell(0, 1, Cell::text(QStringLiteral("50001")));
+        ExcelTableDialog *d = f.open();
+        QVERIFY(d);
+        QVERIFY(th::hasText(d, QStringLiteral("Nenhum dado encontrado na planilha.")));
+        QAbstractButton *chip = nullptr;
+        for (QAbstractButton *b : d->findChildren<QAbstractButton *>()) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
+            if (a && a->text(QAccessible::Name) == QStringLiteral("P&D")) {
+                chip = b;
+            }
+        }
+        QVERIFY(chip && chip->isVisible());
+        th::click(chip);
+        QCOMPARE(d->selectedSheetName(), QStringLiteral("P&D"));
+        QVERIFY(chip->isChecked());
+        QVERIFY(!th::hasText(d, QStringLiteral("Nenhum dado encontrado na planilha.")));
+        QCOMPARE(d->model()->index(0, 0).data().toString(), QStringLiteral("50001"));
+
+        th::click(d->findChild<QPushButton *>(QStringLiteral("ExcelDialogClose")));
+        QVERIFY(th::waitUntil([&] { return !OverlayDialog::topDialog(&f.window); }));
+        f.workbook = std::make_shared<Workbook>();
+        f.workbook->addSheet(QStringLiteral("Vazia"));
+        QVERIFY(!f.open());
+        OverlayDialog *alert = OverlayDialog::topDialog(&f.window);
+        QVERIFY(alert && th::hasText(alert, QStringLiteral("Nenhum dado encontrado na planilha.")));
+        th::click(th::findButton(alert, QStringLiteral("Fechar")));
+        QVERIFY(th::waitUntil([&] { return !OverlayDialog::topDialog(&f.window); }));
+    }
+
     void lookupFailureStillOffersExportAndPrint()
     {
         Fixture f;
@@ -250,8 +292,9 @@ private Q_SLOTS:
         QCOMPARE(back.sheet("Planilha1")->text(0, 1), QStringLiteral("1000"));
         QCOMPARE(back.sheet("Planilha1")->rowCount(), 5);
 
-        // A failed write leaves the file that was there; a cancelled dialog writes and shows
-        // nothing.
+        // A failed write shows the red notice and the export can be tried again (that a failure
+        // keeps the file that was there is the writer's test); a cancelled dialog writes and
+        // shows nothing.
         NoticeHost::of(&f.window)->clearHistory();
         f.saveTo = f.dir.filePath("nao-existe/saida.xlsx");
         th::click(f.button("Exportar Excel"));
@@ -352,6 +395,18 @@ private Q_SLOTS:
         QVERIFY(th::waitForNotice(&home, "Erro ao ler arquivo: formato .xls (Excel 97-2003) não "
                                          "suportado; salve a planilha como .xlsx"));
         QCOMPARE(th::currentNotice(&home)->durationMs, 3000);
+
+        // Six sheets naming one worksheet part: refused before any of them is read.
+        QFile seis(dir.filePath("seis.xlsx"));
+        QVERIFY(seis.open(QIODevice::WriteOnly));
+        seis.write(th::xlsxWithSheetsOnOnePart(6, 2000));
+        seis.close();
+        chosen = seis.fileName();
+        NoticeHost::of(&home)->clearHistory();
+        th::click(button);
+        QVERIFY(th::waitForNotice(&home, "Erro ao ler arquivo: as planilhas \"P1\" e \"P2\" apontam "
+                                         "para a mesma parte do arquivo"));
+        QVERIFY(!home.findChild<ExcelTableDialog *>());
 
         Workbook big;
         Sheet &s = big.addSheet("Planilha1");

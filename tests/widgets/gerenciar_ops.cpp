@@ -3,6 +3,7 @@
 #include "core/routes/router.h"
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/stat_card.h"
+#include "features/dashboard/ops/monthly_production_chart.h"
 #include "features/dashboard/ops/ops_flow_widget.h"
 #include "features/dashboard/ops/progress_by_section.h"
 #include "support/fake_backend.h"
@@ -10,7 +11,10 @@
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
 
+#include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ExpandedCard)
@@ -168,6 +172,44 @@ private Q_SLOTS:
             QCOMPARE(r.path, QStringLiteral("/api/dashboard/producao/departamentos/4/ops"));
         }
         QCOMPARE(newOnes.size(), 1);
+    }
+
+    // A server's failure text of any length stays inside its card: cut to 200 characters, and
+    // wrapped, inside words too, so that the page never grows wider than the window.
+    void aLongServerTextStaysInsideItsCard_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("two columns") << QSize(1024, 768);
+        QTest::newRow("one column") << QSize(800, 600);
+    }
+    void aLongServerTextStaysInsideItsCard()
+    {
+        QFETCH(QSize, window);
+        FakeBackend server;
+        script(server);
+        const QString message = QString(100000, u'x');
+        server.on("GET", "/api/dashboard/producao/monthly",
+                  ScriptedResponse::json(QJsonObject{
+                      {"success", true}, {"data", QJsonValue::Null}, {"message", message}}));
+        TestEnv env(server.baseUrl(), true);
+        MyApp app(env.container(),
+                  MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")});
+        app.resize(window);
+        app.show();
+        auto *home = qobject_cast<GerenciarOps *>(app.router().currentPage());
+        QVERIFY(home);
+        QLabel *error = home->monthlyChart()->errorLabel();
+        QVERIFY(th::waitUntil([&] { return error->isVisible(); }));
+        QCOMPARE(error->text(), QStringLiteral("Erro ao carregar dados: Exception: ") +
+                                    message.left(200) + QChar(0x2026));
+        QVERIFY(th::waitUntil([&] { return !home->monthlyEntrance()->isAnimating(); }));
+        auto *scroll = home->findChild<QScrollArea *>();
+        QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+        QVERIFY(home->monthlyChart()->width() <= home->width());
+        QVERIFY(home->opsFlowCard()->width() <= home->width());
+        // Several lines, all of them inside the card.
+        QVERIFY(error->height() > 3 * error->fontMetrics().height());
+        QVERIFY(error->mapTo(home, QPoint(error->width(), 0)).x() <= home->width());
     }
 };
 

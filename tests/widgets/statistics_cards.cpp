@@ -126,6 +126,16 @@ private Q_SLOTS:
             [&] { return th::hasText(card, "Erro ao carregar dados de quantidade"); }));
         QVERIFY(th::hasText(card, "Nenhum status encontrado"));
         QVERIFY(!th::hasText(card, "Ordens de Produção em Atraso"));
+
+        // The card built anew (the home opened again) asks once more, and shows the figures.
+        delete card;
+        h.server.on("GET", "/api/dashboard/producao",
+                    ScriptedResponse::json(statsWith(7, 3, 1000, 400)));
+        card = h.show(new OpsFlowWidget(h.env.container(), {}));
+        QVERIFY(th::waitUntil([&] { return labelText(card, "Saldo") == QStringLiteral("600"); }));
+        QCOMPARE(h.server.requests("/api/dashboard/producao").size(), 2);
+        QCOMPARE(card->body()->chart()->segments().size(), 2);
+        QVERIFY(th::hasText(card, "Abertas"));
     }
 
     void periodPickedInTheCalendar()
@@ -224,6 +234,23 @@ private Q_SLOTS:
             QVERIFY(th::waitUntil([&] { return card->totalLabel()->text() == "0"; }));
             QCOMPARE(card->chart()->maxY(), 100.0);
             QVERIFY(card->legendLines().isEmpty());
+        }
+        {
+            // A failure's text longer than a line shows whole, on as many lines as it needs.
+            Harness h;
+            h.window.resize(680, 900);
+            h.server.on("GET", "/api/dashboard/producao/monthly",
+                        ScriptedResponse::text("{\"success\":false,\"message\":\"Falha no ERP "
+                                               "(status 503)\",\"error\":\"Falha no ERP "
+                                               "(status 503)\"}",
+                                               503));
+            auto *card = h.show(new MonthlyProductionChart(h.env.container()));
+            QLabel *error = card->errorLabel();
+            QVERIFY(th::waitUntil([&] { return error->isVisible(); }));
+            QVERIFY(th::waitUntil([&] {
+                return error->height() >= error->heightForWidth(error->width()) &&
+                       error->heightForWidth(error->width()) > 2 * error->fontMetrics().height();
+            }));
         }
         {
             Harness h;

@@ -65,7 +65,8 @@ double maxY(const QList<MonthlyProductionModel> &months)
     for (const auto &m : months) {
         top = std::max(top, static_cast<double>(m.quantity));
     }
-    return std::ceil(top * 1.2);
+    // Months that all read 0 keep the scale of an empty chart: a scale of 0 has no height.
+    return top > 0 ? std::ceil(top * 1.2) : 100;
 }
 
 qint64 totalQuantity(const QList<MonthlyProductionModel> &months)

@@ -36,8 +36,8 @@ namespace stats {
 // green) OPs.
 [[nodiscard]] QList<StatusSlice> statusSlices(const ProducaoStatsModel &stats);
 
-// Top of the monthly chart's scale: 100 for no months, else the largest quantity (never below
-// 0) times 1.2, rounded up.
+// Top of the monthly chart's scale: the largest quantity times 1.2, rounded up; 100 for no months
+// or when every month reads 0 (or less).
 [[nodiscard]] double maxY(const QList<MonthlyProductionModel> &months);
 [[nodiscard]] qint64 totalQuantity(const QList<MonthlyProductionModel> &months);
 

@@ -829,12 +829,16 @@ private:
 // One worksheet: <cols> widths and <sheetData> rows and cells.
 class SheetHandler : public PartHandler {
 public:
+    // `cellsBefore`: the cells of the workbook's earlier sheets, which share one budget with
+    // this one.
     SheetHandler(Sheet &sheet, const std::vector<Cell> &strings, const std::vector<bool> &dateXf,
-                 bool date1904, const XlsxLimits &limits)
+                 bool date1904, const XlsxLimits &limits, qint64 cellsBefore = 0)
         : _sheet(sheet), _rows(sheet.mutableRows()), _strings(strings), _dateXf(dateXf),
-          _date1904(date1904), _limits(limits)
+          _date1904(date1904), _limits(limits), _cellsBefore(cellsBefore)
     {
     }
+    // The sheet's extent (rows × columns), what it takes of the budget.
+    [[nodiscard]] qint64 extentCells() const { return _extentRows * _extentCols; }
 
     struct WidthRange {
         int min;
@@ -1128,11 +1132,16 @@ private:
     {
         const qint64 rows = std::max<qint64>(_extentRows, _row + 1);
         const qint64 cols = std::max<qint64>(_extentCols, _col + 1);
-        if (rows * cols > _limits.maxCells) {
-            fail(QStringLiteral("a planilha passa de %1 células (%2 linhas × %3 colunas)")
-                     .arg(_limits.maxCells)
-                     .arg(rows)
-                     .arg(cols));
+        if (_cellsBefore + rows * cols > _limits.maxCells) {
+            if (_cellsBefore == 0) {
+                fail(QStringLiteral("a planilha passa de %1 células (%2 linhas × %3 colunas)")
+                         .arg(_limits.maxCells)
+                         .arg(rows)
+                         .arg(cols));
+            } else {
+                fail(QStringLiteral("as planilhas do arquivo passam juntas de %1 células")
+                         .arg(_limits.maxCells));
+            }
             return;
         }
         _extentRows = rows;
@@ -1158,6 +1167,7 @@ private:
     const std::vector<bool> &_dateXf;
     bool _date1904;
     const XlsxLimits &_limits;
+    qint64 _cellsBefore;
     int _row = -1;
     int _col = -1;
     qint64 _extentRows = 0;
@@ -1263,6 +1273,11 @@ bool isDateFormat(int numFmtId, const QString &code)
             if (l == u'y' || l == u'd' || l == u'h' || l == u's' || l == u'm') {
                 return true;
             }
+            if (l == u'e' && i + 1 < code.size() &&
+                (code.at(i + 1) == u'+' || code.at(i + 1) == u'-')) {
+                ++i; // "E+" / "E-": a number in scientific notation, not a year
+                break;
+            }
             if (l == u'e' || l == u'g') {
                 // "General" has no date token; "e" alone (era year) is one.
                 if (code.mid(i, 7).compare(u"general", Qt::CaseInsensitive) == 0) {
@@ -1320,7 +1335,28 @@ Workbook read(const QByteArray &bytes, const XlsxLimits &limits)
     SharedStringsHandler sst;
     parsePart(zip, partOf("/sharedStrings", "xl/sharedStrings.xml"), budget, sst, false, true);
 
+    // Each worksheet entry must name a part of its own, checked before any is read: entries
+    // sharing one part would read its cells again for each, a small file multiplying itself.
+    std::unordered_map<zip_int64_t, QString> sheetOfPart;
+    for (const SheetEntry &entry : wb.sheets) {
+        const auto rel = wbRels.byId.find(entry.relId);
+        if (rel == wbRels.byId.end()) {
+            continue; // refused below, in the workbook's order
+        }
+        const zip_int64_t part = zip.locate(resolveTarget(base, rel->second.target));
+        if (part < 0) {
+            continue;
+        }
+        const auto [first, added] = sheetOfPart.emplace(part, entry.name);
+        if (!added) {
+            throw XlsxReadError(
+                QStringLiteral("as planilhas \"%1\" e \"%2\" apontam para a mesma parte do arquivo")
+                    .arg(first->second, entry.name));
+        }
+    }
+
     Workbook out;
+    qint64 cells = 0; // one budget for the whole workbook
     for (const SheetEntry &entry : wb.sheets) {
         const auto rel = wbRels.byId.find(entry.relId);
         if (rel == wbRels.byId.end()) {
@@ -1336,8 +1372,9 @@ Workbook read(const QByteArray &bytes, const XlsxLimits &limits)
                 QStringLiteral("nome de planilha repetido: \"%1\"").arg(entry.name));
         }
         Sheet &sheet = out.addSheet(entry.name);
-        SheetHandler handler(sheet, sst.strings, styles.dateXf, wb.date1904, limits);
+        SheetHandler handler(sheet, sst.strings, styles.dateXf, wb.date1904, limits, cells);
         parsePart(zip, resolveTarget(base, rel->second.target), budget, handler, true, true);
+        cells += handler.extentCells();
         sheet.invalidateWidth();
         const int width = sheet.columnCount();
         for (const auto &range : handler.widths) {

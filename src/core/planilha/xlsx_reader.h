@@ -18,8 +18,9 @@ private:
 };
 
 // What the reader accepts at most. Bytes are counted while inflating, never taken from the zip
-// headers; the cell limit applies to the sheet's extent (rows × columns), which is what showing,
-// filling and saving the sheet will touch.
+// headers; the cell limit applies to the sheets' extents (rows × columns) added up over the whole
+// workbook, which is what showing, filling and saving them will touch. Two sheets naming one
+// part of the file are refused before any is read.
 struct XlsxLimits {
     qint64 maxFileBytes = 256LL * 1024 * 1024;
     qint64 maxPartBytes = 1024LL * 1024 * 1024;  // one inflated part (a sheet, the shared strings)

@@ -159,7 +159,7 @@ public:
         _index.insert(QStringView(text), i);
         const QByteArray utf8 = text.toUtf8();
         _xml += "<si><t";
-        if (text.front().isSpace() || text.back().isSpace()) {
+        if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace())) {
             _xml += R"( xml:space="preserve")";
         }
         _xml += '>';
@@ -263,11 +263,12 @@ std::string sheetPart(const Sheet &sheet, bool selected, SharedStrings &strings,
         for (std::size_t c = 0; c < row.size(); ++c) {
             const Cell &cell = row[c];
             const CellKind kind = cell.kind();
+            // An empty text is written as such (a text cell of ""), not left blank: the export
+            // fills the shown sheet so that every cell of it has a value in the file.
             if (kind == CellKind::Empty ||
-                ((kind == CellKind::Text || kind == CellKind::Error) && cell.rawText().isEmpty()) ||
                 ((kind == CellKind::Decimal || kind == CellKind::Date) &&
                  !std::isfinite(cell.decimalValue()))) {
-                continue; // an empty text is a blank cell in the file
+                continue;
             }
             if (!opened) {
                 opened = true;
@@ -477,12 +478,17 @@ QByteArray write(const Workbook &workbook)
 
 void saveAtomically(const QByteArray &bytes, const QString &path)
 {
+    saveAtomically(bytes, path, [](QIODevice &file, const QByteArray &b) { return file.write(b); });
+}
+
+void saveAtomically(const QByteArray &bytes, const QString &path, const WriteBytes &write)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         throw AppException(
             QStringLiteral("não foi possível gravar \"%1\": %2").arg(path, file.errorString()));
     }
-    if (file.write(bytes) != bytes.size()) {
+    if (write(file, bytes) != bytes.size()) {
         const QString why = file.errorString();
         file.cancelWriting();
         throw AppException(QStringLiteral("não foi possível gravar \"%1\": %2").arg(path, why));

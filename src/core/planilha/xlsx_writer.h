@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+
+class QIODevice;
 
 // Encodes workbooks as xlsx: every sheet in order with its cells by kind (texts, whole and
 // decimal numbers, dates with a date format, booleans; error codes as texts) and its column
@@ -17,5 +20,9 @@ namespace xlsx {
 void writeFile(const Workbook &workbook, const QString &path);
 // Writes bytes to `path` the same way; AppException with the cause on failure.
 void saveAtomically(const QByteArray &bytes, const QString &path);
+// The same, with the writing of the bytes into the new file given (answering the bytes written,
+// or -1): a test stands in for a disk that fills up half way.
+using WriteBytes = std::function<qint64(QIODevice &file, const QByteArray &bytes)>;
+void saveAtomically(const QByteArray &bytes, const QString &path, const WriteBytes &write);
 
 } // namespace xlsx

@@ -43,6 +43,11 @@ StatisticsProviders::StatisticsProviders(StateContainer &container)
 {
     QObject::connect(&_dateRange, &DateRangeNotifier::stateChanged, &_guard,
                      [this] { _periodChanged(); });
+    // The slices follow the figures while someone watches them, and only then.
+    QObject::connect(&_statusStats, &DataSourceBase::watched, &_guard,
+                     [this] { _followFigures(true); });
+    QObject::connect(&_statusStats, &DataSourceBase::unwatched, &_guard,
+                     [this] { _followFigures(false); });
 }
 
 StatisticsProviders::~StatisticsProviders()
@@ -95,14 +100,26 @@ void StatisticsProviders::setDashboardOpsRepository(
 
 DataSource<QList<StatusSlice>> &StatisticsProviders::statusStatsProvider()
 {
-    if (!_statusStatsWatch.isActive()) {
-        // Derived from the figures: follows each change of them from now on.
-        _statusStatsWatch = _producaoStats.watch(&_guard, [this] {
-            const ProducaoStatsModel *figures = _producaoStats.peek().valueOrNull();
-            _statusStats.setValue(figures ? stats::statusSlices(*figures) : QList<StatusSlice>{});
-        });
-    }
     return _statusStats;
+}
+
+void StatisticsProviders::_followFigures(bool follow)
+{
+    if (!follow) {
+        // Nobody shows the slices: the figures are left to their own watchers, and dropped
+        // with the last of them, so that a card built anew loads them again.
+        _statusStatsWatch.release();
+        return;
+    }
+    if (_statusStatsWatch.isActive()) {
+        return;
+    }
+    const auto derive = [this] {
+        const ProducaoStatsModel *figures = _producaoStats.peek().valueOrNull();
+        _statusStats.setValue(figures ? stats::statusSlices(*figures) : QList<StatusSlice>{});
+    };
+    _statusStatsWatch = _producaoStats.watch(&_guard, derive);
+    derive(); // from what the figures are now (loading again, or still cached)
 }
 
 QCoro::Task<QList<StatusSlice>> StatisticsProviders::_deriveSlices()

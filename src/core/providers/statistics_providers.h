@@ -54,7 +54,8 @@ public:
     // OP status figures for the period (auto-disposed).
     [[nodiscard]] DataSource<ProducaoStatsModel> &producaoStatsProvider() { return _producaoStats; }
     // The two slices of the OP status chart; an empty list while the figures load or after they
-    // failed (long-lived; keeps the figures watched from its first use).
+    // failed (long-lived; follows the figures while it is watched, without keeping them loaded
+    // once nothing watches the slices).
     [[nodiscard]] DataSource<QList<StatusSlice>> &statusStatsProvider();
     // Production per department for the period (auto-disposed).
     [[nodiscard]] DataSource<QList<ProducaoDepartamentoModel>> &producaoPorDepartamentosProvider()
@@ -93,6 +94,7 @@ private:
     QCoro::Task<OpDetalhadaModel> _loadDetalhe(OpDetalhadaParams key);
     QCoro::Task<QList<MonthlyProductionModel>> _loadMonthly();
     QCoro::Task<QList<StatusSlice>> _deriveSlices();
+    void _followFigures(bool follow);
     void _periodChanged();
 
     StateContainer *_container;

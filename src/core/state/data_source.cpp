@@ -40,6 +40,7 @@ void DataSourceBase::addWatcher()
 {
     if (_watchers++ == 0) {
         onFirstWatcher();
+        Q_EMIT watched();
     }
 }
 
@@ -47,6 +48,7 @@ void DataSourceBase::removeWatcher()
 {
     if (_watchers > 0 && --_watchers == 0) {
         onLastWatcherGone();
+        Q_EMIT unwatched();
         checkUnused();
     }
 }

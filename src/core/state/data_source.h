@@ -62,6 +62,10 @@ Q_SIGNALS:
     void settled();
     // An auto-dispose source has no watcher and no load any more: its owner may drop it.
     void unused();
+    // The first watch began, or the last one ended (derived sources follow their inputs only
+    // while they are watched themselves).
+    void watched();
+    void unwatched();
 
 protected:
     friend class Watch;

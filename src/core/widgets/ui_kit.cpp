@@ -6,10 +6,14 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QStackedLayout>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 // --- Spinner ---------------------------------------------------------------------------------
 
@@ -252,6 +256,16 @@ QLabel *label(const QString &text, double px, QFont::Weight weight, const QColor
     return l;
 }
 
+WrappingLabel *wrappingLabel(const QString &text, double px, QFont::Weight weight,
+                             const QColor &color, QWidget *parent)
+{
+    auto *l = new WrappingLabel(text, parent);
+    l->setFont(Theme::font(px, weight));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                         .arg(Theme::css(color)));
+    return l;
+}
+
 namespace {
 QPushButton *baseButton(const QString &text, const QString &icon, const QColor &iconColor, QWidget *parent)
 {
@@ -357,3 +371,94 @@ QFrame *messageBox(const QString &icon, const QString &text, const QColor &color
 }
 
 } // namespace ui
+
+// --- WrappingLabel ---------------------------------------------------------------------------
+
+namespace {
+
+// Lays `text` out in lines of `width` (breaking words only where a word is wider than a line) and
+// answers its height; draws it at `origin` when a painter is given.
+qreal layOut(const QString &text, const QFont &font, qreal width, Qt::Alignment alignment,
+             QPainter *painter = nullptr, QPointF origin = {})
+{
+    QString shown = text;
+    shown.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(shown, font);
+    QTextOption option(alignment & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(1, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    if (painter) {
+        layout.draw(painter, origin);
+    }
+    return text.isEmpty() ? QFontMetricsF(font).height() : y;
+}
+
+} // namespace
+
+WrappingLabel::WrappingLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int WrappingLabel::heightForWidth(int width) const
+{
+    const QMargins m = contentsMargins();
+    const qreal inner = width - m.left() - m.right() - 2 * margin();
+    return static_cast<int>(std::ceil(layOut(text(), font(), inner, alignment()))) + m.top() +
+           m.bottom() + 2 * margin();
+}
+
+QSize WrappingLabel::sizeHint() const
+{
+    // As wide as the text on one line, up to a reasonable line; as tall as the text is at the
+    // width the label was given (before any, at that preferred width).
+    const QMargins m = contentsMargins();
+    const int extra = m.left() + m.right() + 2 * margin();
+    const int oneLine = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+    const int w = std::min(oneLine, 80 * fontMetrics().averageCharWidth()) + extra;
+    return {w, heightForWidth(_givenWidth > 0 ? _givenWidth : w)};
+}
+
+void WrappingLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    if (width() != _givenWidth) {
+        _givenWidth = width();
+        updateGeometry(); // the height the text needs follows the width
+    }
+}
+
+QSize WrappingLabel::minimumSizeHint() const
+{
+    // Any width will do: a long word breaks where it must.
+    const QMargins m = contentsMargins();
+    return {m.left() + m.right() + 2 * margin() + fontMetrics().averageCharWidth(),
+            fontMetrics().height() + m.top() + m.bottom() + 2 * margin()};
+}
+
+void WrappingLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect inner = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const qreal height = layOut(text(), font(), inner.width(), alignment());
+    qreal top = inner.top();
+    if (alignment() & Qt::AlignVCenter) {
+        top += std::max<qreal>(0, (inner.height() - height) / 2);
+    } else if (alignment() & Qt::AlignBottom) {
+        top += std::max<qreal>(0, inner.height() - height);
+    }
+    layOut(text(), font(), inner.width(), alignment(), &painter, QPointF(inner.left(), top));
+}

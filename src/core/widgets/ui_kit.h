@@ -33,6 +33,26 @@ private:
     QVariantAnimation _anim;
 };
 
+// A label for texts that come from elsewhere (a server's failure, a file name): plain text that
+// wraps inside the width it is given, at blanks where it can and anywhere inside a word too long
+// for a line, so that it never asks its card for more width than the card has.
+class WrappingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit WrappingLabel(const QString &text = {}, QWidget *parent = nullptr);
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int _givenWidth = -1;
+};
+
 // A thin horizontal bar showing a fraction in a colour over a light track.
 class ColorProgressBar : public QWidget {
     Q_OBJECT
@@ -131,6 +151,10 @@ void setBackground(QWidget *widget, const QColor &color);
 // A label with the text font at `px` and `weight`, in `color`.
 QLabel *label(const QString &text, double px, QFont::Weight weight = QFont::Normal,
               const QColor &color = QColor(0x2C, 0x3E, 0x50), QWidget *parent = nullptr);
+// A WrappingLabel with the text font at `px` and `weight`, in `color`.
+WrappingLabel *wrappingLabel(const QString &text, double px, QFont::Weight weight = QFont::Normal,
+                             const QColor &color = QColor(0x2C, 0x3E, 0x50),
+                             QWidget *parent = nullptr);
 // A filled button in `color` with white text and an optional icon.
 QPushButton *filledButton(const QString &text, const QColor &color, const QString &icon = {},
                           QWidget *parent = nullptr);

@@ -37,8 +37,8 @@ namespace {
 
 constexpr qsizetype kBodyShown = 200;
 
-// A server body in a failure text: at most 200 characters, "…" after a cut (a proxy's HTML
-// error page must not fill the card).
+// A server body or message in a failure text: at most 200 characters, "…" after a cut (a proxy's
+// HTML error page must not fill the card).
 QString cutBody(const QString &body)
 {
     return body.size() <= kBodyShown ? body : body.left(kBodyShown) + QChar(0x2026);
@@ -98,9 +98,12 @@ QCoro::Task<QList<MonthlyProductionModel>> DashboardOpsRepositoryImpl::getMonthl
     } catch (const std::exception &e) {
         throw AppException(QStringLiteral("Erro ao buscar produção mensal: ") + errorText(e));
     }
-    // The server says it failed.
+    // The server says it failed. Its message is shown cut like a body (the whole text goes to
+    // the debug log): a server may send anything there.
     const QJsonValue message = answer.value(QStringLiteral("message"));
-    throw AppException(message.isString()
-                           ? message.toString()
-                           : QStringLiteral("Erro desconhecido ao buscar produção mensal"));
+    if (!message.isString()) {
+        throw AppException(QStringLiteral("Erro desconhecido ao buscar produção mensal"));
+    }
+    OLOG(lcApp) << QStringLiteral("🔴 Erro ao buscar produção mensal: ") + message.toString();
+    throw AppException(cutBody(message.toString()));
 }

@@ -2,6 +2,8 @@
 
 #include "core/planilha/excel_processamento.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -206,24 +208,88 @@ void ExcelPrintLayout::paintPage(QPainter &painter, int page) const
 
 bool ExcelPrintLayout::print(QPrinter &printer, int from, int to) const
 {
-    if (to < 0 || to >= pageCount()) {
-        to = pageCount() - 1;
+    // The run keeps the layout alive through a shared pointer; this layout outlives the call.
+    ExcelPrintRun run(std::shared_ptr<const ExcelPrintLayout>(this, [](const ExcelPrintLayout *) {}),
+                      printer, from, to);
+    if (!run.begin()) {
+        return false;
     }
-    from = std::clamp(from, 0, std::max(0, pageCount() - 1));
-    printer.setFullPage(true); // the layout draws its own margins
-    QPainter painter;
-    if (!painter.begin(&printer)) {
+    while (run.paintSome(1000)) {
+    }
+    return run.finish();
+}
+
+ExcelPrintRun::ExcelPrintRun(std::shared_ptr<const ExcelPrintLayout> layout, QPrinter &printer,
+                             int from, int to)
+    : _layout(std::move(layout)), _printer(printer)
+{
+    const int last = std::max(0, _layout->pageCount() - 1);
+    _from = std::clamp(from, 0, last);
+    _to = to < 0 || to > last ? last : std::max(to, _from);
+    _next = _from;
+}
+
+ExcelPrintRun::~ExcelPrintRun()
+{
+    if (_painter && _painter->isActive()) {
+        cancel();
+    }
+}
+
+bool ExcelPrintRun::begin()
+{
+    _printer.setFullPage(true); // the layout draws its own margins
+    _painter = std::make_unique<QPainter>();
+    if (!_painter->begin(&_printer)) {
+        _painter.reset();
         return false;
     }
     // One unit of the painter = one point of the page.
-    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-    const double scale = paper.width() / kPageWidth;
-    painter.scale(scale, scale);
-    for (int page = from; page <= to; ++page) {
-        if (page > from) {
-            printer.newPage();
-        }
-        paintPage(painter, page);
+    const QRectF paper = _printer.paperRect(QPrinter::DevicePixel);
+    const double scale = paper.width() / ExcelPrintLayout::kPageWidth;
+    _painter->scale(scale, scale);
+    return true;
+}
+
+bool ExcelPrintRun::paintSome(int budgetMs)
+{
+    if (!_painter || !_painter->isActive()) {
+        return false;
     }
-    return painter.end();
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (_next > _to) {
+            return false;
+        }
+        if (_next > _from) {
+            _printer.newPage();
+        }
+        _layout->paintPage(*_painter, _next);
+        ++_next;
+    } while (clock.elapsed() < budgetMs);
+    return _next <= _to;
+}
+
+bool ExcelPrintRun::finish()
+{
+    if (!_painter) {
+        return false;
+    }
+    const bool ok = _painter->end();
+    _painter.reset();
+    return ok;
+}
+
+void ExcelPrintRun::cancel()
+{
+    if (!_painter) {
+        return;
+    }
+    _printer.abort();
+    _painter->end();
+    _painter.reset();
+    if (_printer.outputFormat() == QPrinter::PdfFormat && !_printer.outputFileName().isEmpty()) {
+        QFile::remove(_printer.outputFileName());
+    }
 }

@@ -39,14 +39,16 @@ public:
 
     // Paints page `page` (from 0) with the painter in points, the page's top-left at (0, 0).
     void paintPage(QPainter &painter, int page) const;
-    // Prints pages [from, to] (from 0, inclusive) to a printer set up for A4 with the margins;
-    // answers false when the printer could not start.
+    // Prints pages [from, to] (from 0, inclusive) to a printer set up for A4 with the margins,
+    // all at once; answers false when the printer could not start. The window prints through
+    // ExcelPrintRun instead, which lets the event loop run between pages.
     bool print(QPrinter &printer, int from = 0, int to = -1) const;
 
     [[nodiscard]] static QFont bodyFont();
     [[nodiscard]] static QFont titleFont();
 
 private:
+    friend class ExcelPrintRun;
     struct Page {
         int firstRow; // index into _rows
         int endRow;
@@ -60,4 +62,39 @@ private:
     std::vector<double> _heights;
     double _titleHeight = 0;
     std::vector<Page> _pages;
+};
+
+// One print job of a layout, painted a few pages at a time so that the caller can return to the
+// event loop between them (a sheet of 50 000 rows makes some 1 100 pages): begin(), then
+// paintSome() until it answers false, then finish(); or cancel() at any point.
+class ExcelPrintRun {
+public:
+    // Pages [from, to] (from 0, inclusive; to < 0: the last page) onto `printer`, which the run
+    // sets up to print the full page (the layout draws its own margins).
+    ExcelPrintRun(std::shared_ptr<const ExcelPrintLayout> layout, QPrinter &printer, int from = 0,
+                  int to = -1);
+    ~ExcelPrintRun();
+    ExcelPrintRun(const ExcelPrintRun &) = delete;
+    ExcelPrintRun &operator=(const ExcelPrintRun &) = delete;
+
+    // Starts the job; false when the printer could not start.
+    bool begin();
+    // Paints pages for about `budgetMs` (at least one); answers whether pages remain.
+    bool paintSome(int budgetMs);
+    // Ends the job (the printer or the file receives it); false when the printer failed.
+    bool finish();
+    // Stops the job: the printer is asked to drop it, and a PDF file being written is removed.
+    // Where a printer cannot drop a job, the pages painted so far are all it receives.
+    void cancel();
+
+    [[nodiscard]] int pagesDone() const { return _next - _from; }
+    [[nodiscard]] int pageTotal() const { return _to - _from + 1; }
+
+private:
+    std::shared_ptr<const ExcelPrintLayout> _layout;
+    QPrinter &_printer;
+    std::unique_ptr<QPainter> _painter;
+    int _from;
+    int _to;
+    int _next;
 };

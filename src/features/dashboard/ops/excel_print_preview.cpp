@@ -1,13 +1,14 @@
 #include "features/dashboard/ops/excel_print_preview.h"
 
 #include "core/helper/errors.h"
+#include "core/widgets/dialog_result.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "features/dashboard/ops/excel_print.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr std::chrono::milliseconds kNoDelay{0};
 
 // Paints one page of the layout scaled to fit, on a grey desk with a shadow.
 class PageView : public QWidget {
@@ -119,24 +122,31 @@ void ExcelPrintPreview::setPage(int page)
     _view->update();
 }
 
+void ExcelPrintPreview::_setPrinting(bool printing)
+{
+    _printing = printing;
+    Q_EMIT printingChanged(printing);
+}
+
 QCoro::Task<void> ExcelPrintPreview::_imprimir()
 {
+    if (_printing) {
+        co_return;
+    }
     QPointer<ExcelPrintPreview> self(this);
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(_jobName);
     printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                        QMarginsF(4, 4, 4, 4), QPageLayout::Point));
     printer->setFromTo(1, _layout->pageCount());
-    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *dialog = new QPrintDialog(printer.get(), window());
     dialog->setWindowTitle(QStringLiteral("Imprimir"));
     dialog->setMinMax(1, _layout->pageCount());
     dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog->setOption(QAbstractPrintDialog::PrintCurrentPage, true);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QPrintDialog::finished);
-    if (!self || result != QDialog::Accepted) {
+    const bool accepted = co_await ui::dialogAccepted(dialog);
+    if (!self || !accepted) {
         co_return;
     }
     int from = 0;
@@ -147,8 +157,79 @@ QCoro::Task<void> ExcelPrintPreview::_imprimir()
     } else if (printer->printRange() == QPrinter::CurrentPage) {
         from = to = _page;
     }
-    if (!_layout->print(*printer, from, to)) {
+    co_await _imprimirPaginas(printer, from, to);
+}
+
+QCoro::Task<void> ExcelPrintPreview::_imprimirPaginas(std::shared_ptr<QPrinter> printer, int from,
+                                                      int to)
+{
+    QPointer<ExcelPrintPreview> self(this);
+    ExcelPrintRun run(_layout, *printer, from, to);
+    if (!run.begin()) {
         Notices::failure(this,
                          QStringLiteral("Erro ao imprimir: não foi possível iniciar a impressão"));
+        co_return;
+    }
+    _setPrinting(true);
+    // Pages are painted a slice at a time; between slices the window stays live, the progress
+    // moves and "Cancelar" can stop the job.
+    OverlayDialog::Options options;
+    options.title = QStringLiteral("Imprimindo");
+    options.dismissible = false;
+    options.maxWidth = 420;
+    QPointer<OverlayDialog> progress = OverlayDialog::open(this, options);
+    progress->setObjectName(QStringLiteral("ProgressoImpressao"));
+    auto *bar = new ColorProgressBar(6);
+    bar->setFixedHeight(6);
+    auto *text = ui::label(QString(), 14, QFont::Normal, QColor(0x61, 0x61, 0x61));
+    text->setObjectName(QStringLiteral("ProgressoImpressaoTexto"));
+    progress->body()->addWidget(bar);
+    progress->body()->addWidget(text);
+    auto cancelled = std::make_shared<bool>(false);
+    progress->addCustomAction(QStringLiteral("Cancelar"), [cancelled] { *cancelled = true; });
+    const auto show = [&] {
+        if (progress) {
+            bar->setValue(static_cast<double>(run.pagesDone()) / run.pageTotal(), Colors::info);
+            text->setText(QStringLiteral("Página %1 de %2")
+                              .arg(std::min(run.pagesDone() + 1, run.pageTotal()))
+                              .arg(run.pageTotal()));
+        }
+    };
+    show();
+    bool more = true;
+    while (more) {
+        // Back to the event loop first: the progress is painted and clicks are taken.
+        QCoro::Task<> turn = QCoro::sleepFor(kNoDelay);
+        co_await turn;
+        if (!self || !progress || *cancelled) {
+            break;
+        }
+        more = run.paintSome(30);
+        show();
+    }
+    if (more) {
+        run.cancel();
+        if (self) {
+            _setPrinting(false);
+            if (progress) {
+                progress->done();
+            }
+            Notices::warning(this, QStringLiteral("Impressão cancelada"));
+        }
+        co_return;
+    }
+    const bool ok = run.finish();
+    _setPrinting(false);
+    if (progress) {
+        progress->done();
+    }
+    if (!ok) {
+        Notices::failure(this, QStringLiteral("Erro ao imprimir: a impressão não foi concluída"));
+    } else if (self) {
+        // The job has gone to the printer or the file: say so, the window shows nothing else.
+        Notices::success(this, run.pageTotal() == 1
+                                   ? QStringLiteral("Impressão concluída: 1 página")
+                                   : QStringLiteral("Impressão concluída: %1 páginas")
+                                         .arg(run.pageTotal()));
     }
 }

@@ -7,6 +7,7 @@
 #include "core/planilha/xlsx_writer.h"
 #include "core/services/excel_op_service.h"
 #include "core/state/state_container.h"
+#include "core/widgets/dialog_result.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/icons.h"
 #include "core/widgets/notices.h"
@@ -19,7 +20,6 @@
 #include "features/dashboard/ops/excel_table_model.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 #include <QFileDialog>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -39,18 +39,20 @@ const QColor kBlue = Colors::info;
 
 QCoro::Task<std::optional<QString>> nativeSaveDialog(QWidget *parent, QString suggested)
 {
-    QPointer<QFileDialog> dialog = ExcelTableDialog::criarDialogoSalvar(parent, suggested);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+    QFileDialog *dialog = ExcelTableDialog::criarDialogoSalvar(parent, suggested);
+    const std::optional<QStringList> files =
+        co_await ui::dialogResult(dialog, [](QFileDialog &d) { return d.selectedFiles(); });
+    if (!files || files->isEmpty()) {
         co_return std::nullopt;
     }
-    co_return dialog->selectedFiles().first();
+    co_return files->first();
 }
 
-QPushButton *chip(const QString &text, QWidget *parent)
+// A sheet's chip: its name as it is ("&" is no shortcut mark here).
+QPushButton *chip(const QString &sheetName, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(QString(sheetName).replace(u'&', QStringLiteral("&&")), parent);
+    b->setProperty("planilha", sheetName);
     b->setCheckable(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(Theme::font(13, QFont::Medium));
@@ -67,7 +69,6 @@ QPushButton *chip(const QString &text, QWidget *parent)
 QFileDialog *ExcelTableDialog::criarDialogoSalvar(QWidget *parent, const QString &suggestedName)
 {
     auto *dialog = new QFileDialog(parent ? parent->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Salvar Excel processado"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -85,7 +86,9 @@ ExcelTableDialog *ExcelTableDialog::open(QWidget *anchor, StateContainer &contai
 {
     const QString first = excel && !excel->isEmpty() ? excel->sheetNames().first() : QString();
     const Sheet *sheet = excel ? excel->sheet(first) : nullptr;
-    if (!sheet || sheet->rowCount() == 0) {
+    // An empty first sheet among others opens the dialog on it (with its chips, as when the user
+    // picks an empty sheet); alone, it gets the small alert.
+    if (!sheet || (sheet->rowCount() == 0 && excel->sheetNames().size() < 2)) {
         OLOG(lcApp) << QStringLiteral("Nome da planilha selecionada: ") + first;
         OverlayDialog::Options options;
         options.title = QStringLiteral("Erro");
@@ -300,7 +303,7 @@ void ExcelTableDialog::selecionarPlanilha(const QString &name)
     }
     _selectedSheetName = name;
     for (QPushButton *c : std::as_const(_chips)) {
-        c->setChecked(c->text() == name);
+        c->setChecked(c->property("planilha").toString() == name);
     }
     _buildTable();
     _refresh();

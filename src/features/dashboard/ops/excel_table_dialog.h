@@ -40,8 +40,8 @@ public:
             mostrarImpressao;
     };
 
-    // Opens the dialog over the window of `anchor` (or, when the first sheet has no rows, the
-    // small "Erro" alert) and waits until it is closed.
+    // Opens the dialog over the window of `anchor` (or, when the workbook's only sheet has no
+    // rows, the small "Erro" alert) and waits until it is closed.
     static QCoro::Task<void> abrir(QWidget *anchor, StateContainer &container,
                                    std::shared_ptr<Workbook> excel, QString fileName,
                                    Hooks hooks = {});

@@ -3,11 +3,11 @@
 #include "core/helper/errors.h"
 #include "core/helper/logging.h"
 #include "core/planilha/xlsx_reader.h"
+#include "core/widgets/dialog_result.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/ui_kit.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -19,19 +19,18 @@ namespace {
 
 QCoro::Task<std::optional<QString>> nativeOpenDialog(QWidget *parent)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *dialog = new QFileDialog(parent ? parent->window() : nullptr);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(QStringLiteral("Planilhas (*.xlsx *.xls)"));
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+    const std::optional<QStringList> files =
+        co_await ui::dialogResult(dialog, [](QFileDialog &d) { return d.selectedFiles(); });
+    if (!files || files->isEmpty()) {
         co_return std::nullopt;
     }
-    co_return dialog->selectedFiles().first();
+    co_return files->first();
 }
 
 } // namespace

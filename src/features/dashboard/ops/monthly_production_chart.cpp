@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -35,10 +36,10 @@ MonthlyProductionChart::MonthlyProductionChart(StateContainer &container, QWidge
     auto *failed = new QWidget(_state);
     auto *failedLayout = new QVBoxLayout(failed);
     failedLayout->setContentsMargins(16, 16, 16, 16);
-    _error = ui::label(QString(), 14, QFont::Normal, Colors::danger, failed);
+    // The failure's text comes from the server: it wraps inside the card, however long.
+    _error = ui::wrappingLabel(QString(), 14, QFont::Normal, Colors::danger, failed);
     _error->setObjectName(QStringLiteral("ErroProducaoMensal"));
     _error->setAlignment(Qt::AlignCenter);
-    _error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     failedLayout->addWidget(_error);
     _state->addWidget(failed);
     // Loaded: chart, gap, legend.
@@ -69,6 +70,7 @@ MonthlyProductionChart::MonthlyProductionChart(StateContainer &container, QWidge
     loadedLayout->addWidget(legendHost);
     _state->addWidget(loaded);
     _card->body()->addWidget(_state);
+    _state->installEventFilter(this);
 
     _watch = _container->get<StatisticsProviders>().monthlyProductionProvider().watch(
         this, [this] { _rebuild(); });
@@ -151,8 +153,25 @@ void MonthlyProductionChart::_rebuild()
         }
         _state->setCurrentIndex(2);
     }
-    // The stack takes the height of what it shows.
-    _state->setFixedHeight(_state->currentWidget()->sizeHint().height());
+    _fitState();
+}
+
+void MonthlyProductionChart::_fitState()
+{
+    // The stack takes the height of what it shows; a failure's text, the height it needs at the
+    // stack's width.
+    QWidget *page = _state->currentWidget();
+    const int needed = page->hasHeightForWidth() ? page->heightForWidth(_state->width()) : -1;
+    _state->setFixedHeight(needed > 0 ? needed : page->sizeHint().height());
+}
+
+bool MonthlyProductionChart::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _state && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent *>(event)->oldSize().width() != _state->width()) {
+        _fitState();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QList<MonthlyProductionChart::LegendLine> MonthlyProductionChart::legendLines() const

@@ -32,9 +32,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _rebuild();
+    void _fitState();
     void _applySizes();
 
     StateContainer *_container;

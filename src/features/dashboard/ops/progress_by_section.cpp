@@ -269,9 +269,10 @@ DepartmentProgressTile::DepartmentProgressTile(StateContainer &container, int co
     _state = new QStackedWidget(this);
     outer->addWidget(_state);
     _state->addWidget(centredSpinner(20, _state));
-    _error = plain(QString(), QFont::Normal, Colors::danger, _state);
-    _error->setWordWrap(true);
+    // The failure's text comes from the server: it wraps inside the tile, however long.
+    _error = ui::wrappingLabel(QString(), 14, QFont::Normal, Colors::danger, _state);
     _state->addWidget(_error);
+    _state->installEventFilter(this); // a failure's text takes the height it needs at each width
 
     auto *tile = new QWidget(_state);
     auto *col = new QVBoxLayout(tile);
@@ -351,6 +352,10 @@ DepartmentProgressTile::DepartmentProgressTile(StateContainer &container, int co
 
 bool DepartmentProgressTile::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _state && event->type() == QEvent::Resize &&
+        _state->currentWidget() == _error) {
+        _state->setFixedHeight(_error->heightForWidth(_state->width()));
+    }
     if (watched == _heading) {
         if (event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
@@ -437,7 +442,7 @@ void DepartmentProgressTile::_rebuild()
     if (v.hasError()) {
         _error->setText(QStringLiteral("Erro: ") + v.errorText());
         _state->setCurrentIndex(1);
-        _state->setFixedHeight(_state->currentWidget()->sizeHint().height());
+        _state->setFixedHeight(_error->heightForWidth(_state->width()));
         return;
     }
     // Heading, bar and rows all follow the status filter.

@@ -354,6 +354,26 @@ private Q_SLOTS:
         QCOMPARE(w.cancelled, 1);
     }
 
+    void aProxyPageIsShownAsText()
+    {
+        // A reverse proxy answers the type list with its error page: the tab shows the page's
+        // text as it came, not as headings.
+        const QByteArray page = "<html><body><h1>502 Bad Gateway</h1><hr>nginx</body></html>";
+        Window w;
+        w.backend.server.on("GET", R + "/tipo-subproduto",
+                            ScriptedResponse::text(page, 502, "text/html"));
+        w.tab->editor()->choose(Produto::fromJson(produto(1)));
+        QLabel *erro = nullptr;
+        QVERIFY(th::waitUntil([&] {
+            erro = w.tab->findChild<QLabel *>(QStringLiteral("TiposErro"));
+            return erro != nullptr;
+        }));
+        QCOMPARE(th::displayedText(erro),
+                 QString("Erro ao carregar: Exception: Falha ao carregar tipos de subproduto. "
+                         "Status: 502, Body: ") +
+                     QString::fromUtf8(page));
+    }
+
     void typeListFailureStillSaves()
     {
         Window w;

@@ -93,6 +93,30 @@ private Q_SLOTS:
             erro.tab, "Erro ao carregar fichas: Exception: Falha ao carregar fichas técnicas"));
     }
 
+    void storedTextsShowAsTyped()
+    {
+        // Texts typed by people (and file names) are shown as they are, markup included.
+        QJsonArray a = th::fixture("produto_modelo/fichas_10011.json").toArray();
+        QJsonObject f = a.at(0).toObject();
+        f.insert("codigoFicha", "<b>FT</b>-1");
+        f.insert("data", "<i>2024</i>");
+        f.insert("acoes", "<h1>Revisar</h1> raio");
+        f.insert("imagem", "<b>desenho</b>.pdf");
+        a.replace(0, f);
+        Window w([&](FakeBackend &s) { s.on("GET", Fichas, ScriptedResponse::json(a)); });
+        QVERIFY(th::waitUntil([&] { return w.tab->state() == "list"; }));
+        QWidget *card = w.tab->cards().at(0);
+        QCOMPARE(th::displayedText(card->findChild<QLabel *>("FichaTitulo")),
+                 QString("Ficha: <b>FT</b>-1"));
+        QCOMPARE(th::displayedText(card->findChild<QLabel *>("FichaRevisao")),
+                 QString("Revisão: 2 - Data: <i>2024</i>"));
+        QCOMPARE(th::displayedText(card->findChild<QLabel *>("FichaAcoes")),
+                 QString("<h1>Revisar</h1> raio"));
+        QLabel *arquivo = w.tab->pdfSection("11")->fileLabel();
+        QCOMPARE(th::displayedText(arquivo), QString("<b>desenho</b>.pdf"));
+        QCOMPARE(th::displayedToolTip(arquivo->toolTip()), QString("<b>desenho</b>.pdf"));
+    }
+
     void datePickedOrCancelled()
     {
         Window w({}, false);

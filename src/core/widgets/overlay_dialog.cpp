@@ -72,7 +72,9 @@ OverlayDialog::OverlayDialog(QWidget *window, Options options)
                               _options.bottomPadding);
     outer->setSpacing(16);
 
-    _title = new QLabel(_options.title, _card);
+    _title = new QLabel(_card);
+    _title->setTextFormat(Qt::PlainText);
+    _title->setText(_options.title);
     _title->setObjectName(QStringLiteral("OverlayDialogTitle"));
     _title->setWordWrap(true);
     _title->setFont(Theme::font(20, QFont::DemiBold));

@@ -212,7 +212,7 @@ PdfAttachmentSection::PdfAttachmentSection(StateContainer &container, pdfanexo::
         _file->setObjectName(QStringLiteral("PdfFileName"));
         _file->setWordWrap(false);
         _file->setMinimumWidth(60);
-        _file->setToolTip(*_config.fileName);
+        _file->setToolTip(ui::plainToolTip(*_config.fileName));
         _file->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         _file->setAccessibleName(*_config.fileName);
         _file->setText(*_config.fileName);

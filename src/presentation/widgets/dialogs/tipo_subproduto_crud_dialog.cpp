@@ -20,9 +20,10 @@ QCoro::Task<std::optional<TipoSubproduto>> TipoSubprodutoCrudDialog::ask(QWidget
 
 TipoSubprodutoCrudDialog *TipoSubprodutoCrudDialog::open(QWidget *anchor, StateContainer &container)
 {
-    auto *host = OverlayDialog::open(
-        anchor,
-        {.title = QStringLiteral("Novo Tipo Subproduto"), .maxWidth = 420, .minWidth = 360});
+    auto *host = OverlayDialog::open(anchor, {.title = QStringLiteral("Novo Tipo Subproduto"),
+                                              .maxWidth = 420,
+                                              .minWidth = 360,
+                                              .focusFirstField = true});
     auto *d = new TipoSubprodutoCrudDialog(container, host);
     host->body()->addWidget(d);
     return d;

@@ -161,7 +161,7 @@ private Q_SLOTS:
         for (int i = 1; i < 6; ++i) {
             QVERIFY(!p.bar()->isTabEnabled(i));
         }
-        QWidget *geral = p.page->currentTab();
+        QPointer<QWidget> geral = p.page->currentTab();
 
         th::click(p.bar()->tabButton(2)); // "COMPLEMENTOS"
         p.settle();
@@ -172,7 +172,7 @@ private Q_SLOTS:
         p.bar()->setCurrentIndex(5);
         p.settle();
         QCOMPARE(p.bar()->currentIndex(), 0);
-        QCOMPARE(p.page->currentTab(), geral); // the general tab was never replaced
+        QCOMPARE(p.page->currentTab(), geral.data()); // the general tab was never replaced
 
         p.page->_onProductCreated("10010");
         p.settle();
@@ -190,7 +190,7 @@ private Q_SLOTS:
         p.settle();
         QCOMPARE(p.bar()->currentIndex(), 0);
         auto *again = qobject_cast<ProdutoDadosGeraisTab *>(p.page->currentTab());
-        QVERIFY(again && again != geral);
+        QVERIFY(again && again != geral.data()); // a new one (geral is null once freed)
         QVERIFY(!again->searchField()->edit()->isEnabled());
 
         th::click(p.page->backButton());

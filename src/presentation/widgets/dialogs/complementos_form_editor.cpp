@@ -5,6 +5,7 @@
 #include "core/services/rest_client.h"
 #include "core/state/state_container.h"
 #include "domain/repositories/produto_modelo_repository.h"
+#include "presentation/widgets/dialogs/form_fields.h"
 
 #include <QPointer>
 
@@ -56,7 +57,7 @@ ProdItemComplemento ComplementosFormEditor::record() const
     ProdItemComplemento form;
     form.codigo = _stored ? _stored->codigo : QString();
     form.idProduto = _produtoCodigo;
-    form.deposito = deposito.isEmpty() ? std::nullopt : std::optional<QString>(deposito);
+    form.deposito = formfield::textOrNull(deposito);
     form.tipoMaterial = tipoMaterial;
     form.idCiclo = idCiclo;
     form.tipoSubproduto = tipoSubproduto;

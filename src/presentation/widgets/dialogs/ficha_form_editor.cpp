@@ -12,13 +12,6 @@
 
 using namespace produtomodelo;
 
-namespace {
-std::optional<QString> unlessEmpty(const QString &text)
-{
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-} // namespace
-
 FichaFormEditor::FichaFormEditor(StateContainer &container, QString produtoCodigo,
                                  std::optional<ProdFichaProduto> stored, QObject *parent)
     : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo)),
@@ -47,9 +40,9 @@ ProdFichaProduto FichaFormEditor::record() const
     ProdFichaProduto form;
     form.codigo = _stored ? _stored->codigo : QString();
     form.idProduto = _produtoCodigo;
-    form.codigoFicha = unlessEmpty(codigoFicha);
-    form.data = unlessEmpty(data);
-    form.acoes = unlessEmpty(acoes);
+    form.codigoFicha = formfield::textOrNull(codigoFicha);
+    form.data = formfield::textOrNull(data);
+    form.acoes = formfield::textOrNull(acoes);
     form.nrRevisao = numtext::parseWhole(nrRevisao).value;
     if (!_stored) {
         return form;

@@ -203,11 +203,14 @@ QCoro::Task<DadosGeraisEditor::SaveResult> DadosGeraisEditor::save()
                 body.idProduto = produto.codigo;
                 body.tipoSubproduto = tipo;
             }
-            const QString codigo = co_await _repository().createOrUpdateComplemento(body, this);
+            const std::optional<QString> codigo =
+                co_await _repository().createOrUpdateComplemento(body, this);
             if (!self) {
                 co_return result;
             }
-            body.codigo = codigo;
+            if (codigo) {
+                body.codigo = *codigo;
+            }
             _stored = body;
             _providers().invalidateComplemento(produto.codigo);
             _providers().invalidateProdutoCompleto(produto.codigo);

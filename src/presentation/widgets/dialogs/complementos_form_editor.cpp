@@ -6,6 +6,7 @@
 #include "core/state/state_container.h"
 #include "domain/repositories/produto_modelo_repository.h"
 #include "presentation/widgets/dialogs/form_fields.h"
+#include "presentation/widgets/pdf_attachment_section.h"
 
 #include <QPointer>
 
@@ -65,9 +66,16 @@ ProdItemComplemento ComplementosFormEditor::record() const
     if (!_stored) {
         return form;
     }
-    return _stored->copyWith(form, &ProdItemComplemento::idProduto, &ProdItemComplemento::deposito,
-                             &ProdItemComplemento::tipoMaterial, &ProdItemComplemento::idCiclo,
-                             &ProdItemComplemento::tipoSubproduto, &ProdItemComplemento::idCor);
+    ProdItemComplemento out =
+        _stored->copyWith(form, &ProdItemComplemento::idProduto, &ProdItemComplemento::deposito,
+                          &ProdItemComplemento::tipoMaterial, &ProdItemComplemento::idCiclo,
+                          &ProdItemComplemento::tipoSubproduto, &ProdItemComplemento::idCor);
+    // The picture the record links now, not the one it linked when the dialog opened.
+    if (const auto atual =
+            pdfanexo::currentFileName(*_container, pdfanexo::Alvo::Complemento, _produtoCodigo)) {
+        out.prodImagem = *atual;
+    }
+    return out;
 }
 
 QCoro::Task<ComplementosFormEditor::SaveResult> ComplementosFormEditor::save()

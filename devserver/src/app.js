@@ -75,6 +75,12 @@ export function createApp(o = {}) {
       sendJson(res, f.status ?? 200, { errors: [{ message: f.graphqlError }], data: null });
       return true;
     }
+    if (f.html !== undefined) {
+      // What a reverse proxy in front of the server answers when the server is down.
+      res.writeHead(f.status ?? 502, { 'Content-Type': 'text/html; charset=utf-8' });
+      res.end(f.html);
+      return true;
+    }
     if (f.status !== undefined) {
       const message = `Falha simulada (status ${f.status})`;
       sendJson(res, f.status, isGraphql ? { errors: [{ message }] } : { success: false, message, error: message });

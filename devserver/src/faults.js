@@ -1,7 +1,7 @@
 // Fault injection for tests (only with --test-mode): a request whose path (and, for
 // /graphql, root field) matches a registered fault is delayed, answered with another
-// status, answered with a body that is not valid JSON, or dropped (the connection closed
-// without an answer).
+// status, answered with a body that is not valid JSON or with an HTML page (a reverse proxy's
+// error page), or dropped (the connection closed without an answer).
 
 import { HttpError } from './http.js';
 
@@ -38,6 +38,10 @@ export class Faults {
       if (typeof desc.graphqlError !== 'string') throw new HttpError(400, '"graphqlError" precisa ser um texto');
       f.graphqlError = desc.graphqlError;
     }
+    if (desc.html !== undefined) {
+      if (typeof desc.html !== 'string') throw new HttpError(400, '"html" precisa ser um texto');
+      f.html = desc.html;
+    }
     if (desc.drop !== undefined) {
       if (typeof desc.drop !== 'boolean') throw new HttpError(400, '"drop" precisa ser true ou false');
       f.drop = desc.drop;
@@ -46,8 +50,8 @@ export class Faults {
       if (!Number.isInteger(desc.times) || desc.times < 1) throw new HttpError(400, '"times" precisa ser um inteiro maior que zero');
       f.times = desc.times;
     }
-    if (f.status === undefined && f.delayMs === undefined && !f.malformed && f.graphqlError === undefined && !f.drop) {
-      throw new HttpError(400, 'Informe ao menos um efeito: status, delayMs, malformed, graphqlError ou drop');
+    if (f.status === undefined && f.delayMs === undefined && !f.malformed && f.graphqlError === undefined && f.html === undefined && !f.drop) {
+      throw new HttpError(400, 'Informe ao menos um efeito: status, delayMs, malformed, graphqlError, html ou drop');
     }
     this.list.push(f);
     return f;

@@ -51,6 +51,18 @@ test('a malformed fault sends a body that is not JSON', async () => {
   assert.throws(() => JSON.parse(r.text));
 });
 
+test('an html fault answers a page as a reverse proxy does, 502 unless a status is given', async () => {
+  const page = '<html><body><h1>502 Bad Gateway</h1></body></html>';
+  await fault({ path: '/api/produto-modelo/tipo-subproduto', html: page, times: 1 });
+  const r = await rest(srv.url, 'GET', '/api/produto-modelo/tipo-subproduto');
+  assert.deepEqual([r.status, r.text], [502, page]);
+  assert.match(r.headers.get('content-type'), /^text\/html/);
+  await fault({ path: '/api/produto-modelo/cores', html: '<p>manutenção</p>', status: 503, times: 1 });
+  assert.equal((await rest(srv.url, 'GET', '/api/produto-modelo/cores')).status, 503);
+  assert.equal((await rest(srv.url, 'GET', '/api/produto-modelo/cores')).status, 200);
+  assert.equal((await fault({ path: '/x', html: 7 })).status, 400);
+});
+
 test('a drop fault closes the connection without an answer, then the route answers again', async () => {
   await fault({ field: 'defeitos', drop: true, times: 1 });
   await assert.rejects(gql(srv.url, DOC.defeitos));

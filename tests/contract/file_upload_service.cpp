@@ -7,12 +7,78 @@
 #include "support/fake_backend.h"
 #include "support/test_env.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+// A file store behind a slow link: it takes an upload a little at a time (64 KB every 20 ms,
+// the kernel's buffers kept small) and answers once it has all of it; or, stalled, it takes the
+// first bytes and then nothing more, never answering.
+class SlowFileStore : public QObject {
+public:
+    explicit SlowFileStore(bool stalled) : _stalled(stalled)
+    {
+        _server.listen(QHostAddress::LocalHost);
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            _socket = _server.nextPendingConnection();
+            _socket->setReadBufferSize(64 * 1024);
+            _socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+            _pace.start(20);
+        });
+        connect(&_pace, &QTimer::timeout, this, [this] { take(); });
+    }
+    [[nodiscard]] QString apiUrl() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/api").arg(_server.serverPort());
+    }
+    [[nodiscard]] qint64 received() const { return _received; }
+
+private:
+    void take()
+    {
+        if (!_socket || (_stalled && _received > 0)) {
+            return;
+        }
+        const QByteArray chunk = _socket->readAll();
+        if (_expected < 0) {
+            _head += chunk;
+            const qsizetype end = _head.indexOf("\r\n\r\n");
+            if (end < 0) {
+                return;
+            }
+            for (const QByteArray &line : _head.left(end).split('\n')) {
+                if (line.toLower().startsWith("content-length:")) {
+                    _expected = line.mid(15).trimmed().toLongLong();
+                }
+            }
+            _received = _head.size() - end - 4;
+        } else {
+            _received += chunk.size();
+        }
+        if (_expected >= 0 && _received >= _expected) {
+            _pace.stop();
+            const QByteArray body = R"({"success":true,"fileName":"desenho_lento.pdf"})";
+            _socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                           body);
+        }
+    }
+
+    bool _stalled;
+    QTcpServer _server;
+    QPointer<QTcpSocket> _socket;
+    QTimer _pace;
+    QByteArray _head;
+    qint64 _expected = -1;
+    qint64 _received = 0;
+};
 
 // The PDF file store client and the record links against a scripted server: what an upload
 // sends (parts, order, headers, the file streamed from disk), how its answers read, the size
@@ -169,6 +235,33 @@ private Q_SLOTS:
         FileUploadService s(nam, server.baseUrl() + "/api");
         const QString got = run(s.uploadFile(path, "10011", "produto"));
         QVERIFY2(got.startsWith(expected), qPrintable(got));
+    }
+
+    void aSlowUploadRunsAsLongAsItMoves()
+    {
+        // 10 MB at a little over 3 MB/s takes more than a second, twice the limit of 500 ms
+        // without progress: it completes. Stalled, the same upload ends after the limit.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("grande.pdf");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(10 * 1024 * 1024));
+        f.close();
+        QNetworkAccessManager nam;
+
+        SlowFileStore slow(false);
+        FileUploadService s(nam, slow.apiUrl(), {}, 500);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(run(s.uploadFile(path, "10011", "ficha")), QString("desenho_lento.pdf"));
+        QVERIFY2(clock.elapsed() > 1000, "the transfer must outlast the limit for this test");
+        QVERIFY(slow.received() > 10 * 1024 * 1024);
+
+        SlowFileStore stalled(true);
+        FileUploadService t(nam, stalled.apiUrl(), {}, 500);
+        QCOMPARE(run(t.uploadFile(path, "10011", "ficha")),
+                 QString("erro: Exception: conexão sem atividade por 0.5 s"));
+        QCOMPARE(FileUploadService::kUploadIdleTimeoutMs, 60000);
     }
 
     void aFileAboveTheLimitIsRefusedBeforeSending()

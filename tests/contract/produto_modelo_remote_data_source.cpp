@@ -48,6 +48,15 @@ class ProdutoModeloRemoteDataSourceTest : public QObject {
         return QStringLiteral("lista:%1").arg(v.size());
     }
     static QString flag(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+    // The key a write answered, or "sem chave".
+    static QString key(const std::optional<QString> &k)
+    {
+        return k.value_or(QStringLiteral("sem chave"));
+    }
+    static QString key(const std::optional<int> &k)
+    {
+        return k ? QString::number(*k) : QStringLiteral("sem chave");
+    }
 
     static QString run(Ds &ds, const Call &call)
     {
@@ -81,7 +90,7 @@ class ProdutoModeloRemoteDataSourceTest : public QObject {
         const QByteArray complemento = QJsonDocument(sample("ProdItemComplemento")).toJson();
         const QByteArray completo = QJsonDocument(sample("ProdutoCompleto")).toJson();
         const QByteArray unidades = R"([{"codigo":1,"sigla":"UN","descricao":"Unidade"}])";
-        const QByteArray key = R"({"codigo":"5"})";
+        const QByteArray chave = R"({"codigo":"5"})";
         const Call getProduto = [](Ds &ds) -> QCoro::Task<QString> {
             co_return some(co_await ds.getProdutoByCodigo("10010"));
         };
@@ -110,8 +119,8 @@ class ProdutoModeloRemoteDataSourceTest : public QObject {
             co_return some(co_await ds.getComplementoByProduto("10010"));
         };
         const Call saveComplemento = [](Ds &ds) -> QCoro::Task<QString> {
-            co_return co_await ds.createOrUpdateComplemento(
-                ProdItemComplemento::fromJson(sample("ProdItemComplemento")));
+            co_return key(co_await ds.createOrUpdateComplemento(
+                ProdItemComplemento::fromJson(sample("ProdItemComplemento"))));
         };
         const Call getTipos = [](Ds &ds) -> QCoro::Task<QString> {
             co_return count(co_await ds.getAllTipoSubproduto());
@@ -119,19 +128,21 @@ class ProdutoModeloRemoteDataSourceTest : public QObject {
         const Call createTipo = [](Ds &ds) -> QCoro::Task<QString> {
             const TipoSubproduto tipo{
                 9, "Bojo Duplo"}; // named: GCC 12 mishandles a braced temporary here
-            co_return QString::number(co_await ds.createTipoSubproduto(tipo));
+            co_return key(co_await ds.createTipoSubproduto(tipo));
         };
         const Call getMolde = [](Ds &ds) -> QCoro::Task<QString> {
             co_return some(co_await ds.getMoldeByProduto("10010"));
         };
         const Call saveMolde = [](Ds &ds) -> QCoro::Task<QString> {
-            co_return co_await ds.createOrUpdateMolde(ProdMolde::fromJson(sample("ProdMolde")));
+            co_return key(
+                co_await ds.createOrUpdateMolde(ProdMolde::fromJson(sample("ProdMolde"))));
         };
         const Call getTempos = [](Ds &ds) -> QCoro::Task<QString> {
             co_return count(co_await ds.getTempoProducaoByProduto("10010"));
         };
         const Call createTempo = [](Ds &ds) -> QCoro::Task<QString> {
-            co_return co_await ds.createTempoProducao(201, "10010", QStringLiteral("00:01:30"));
+            co_return key(
+                co_await ds.createTempoProducao(201, "10010", QStringLiteral("00:01:30")));
         };
         const Call deleteTempo = [](Ds &ds) -> QCoro::Task<QString> {
             co_return flag(co_await ds.deleteTempoProducao("3"));
@@ -140,21 +151,21 @@ class ProdutoModeloRemoteDataSourceTest : public QObject {
             co_return some(co_await ds.getQualidadeByProduto("10010"));
         };
         const Call saveQualidade = [](Ds &ds) -> QCoro::Task<QString> {
-            co_return co_await ds.createOrUpdateQualidade(std::nullopt, "10010");
+            co_return key(co_await ds.createOrUpdateQualidade(std::nullopt, "10010"));
         };
         const Call getExpedicao = [](Ds &ds) -> QCoro::Task<QString> {
             co_return some(co_await ds.getExpedicaoByProduto("10010"));
         };
         const Call saveExpedicao = [](Ds &ds) -> QCoro::Task<QString> {
-            co_return co_await ds.createOrUpdateExpedicao(
-                ProdExpedicao::fromJson(sample("ProdExpedicao")));
+            co_return key(co_await ds.createOrUpdateExpedicao(
+                ProdExpedicao::fromJson(sample("ProdExpedicao"))));
         };
         const Call getFichas = [](Ds &ds) -> QCoro::Task<QString> {
             co_return count(co_await ds.getFichasByProduto("10010"));
         };
         const Call createFicha = [](Ds &ds) -> QCoro::Task<QString> {
-            co_return co_await ds.createFicha(
-                ProdFichaProduto::fromJson(sample("ProdFichaProduto")));
+            co_return key(
+                co_await ds.createFicha(ProdFichaProduto::fromJson(sample("ProdFichaProduto"))));
         };
         const Call updateFicha = [](Ds &ds) -> QCoro::Task<QString> {
             co_return flag(co_await ds.updateFicha(
@@ -228,23 +239,39 @@ class ProdutoModeloRemoteDataSourceTest : public QObject {
              "erro: Exception: Falha ao carregar ciclos"},
             {"ciclos nao JSON", "GET", "/ciclos", 200, "<html>", lookup, "erro: FormatException"},
             // Writes that answer a key.
-            {"complemento salvo", "POST", "/complementos", 200, key, saveComplemento, "5"},
-            {"complemento 201", "POST", "/complementos", 201, key, saveComplemento,
+            {"complemento salvo", "POST", "/complementos", 200, chave, saveComplemento, "5"},
+            {"complemento 201", "POST", "/complementos", 201, chave, saveComplemento,
              "erro: Exception: Falha ao salvar complemento"},
             {"tipo criado", "POST", "/tipo-subproduto", 201,
              R"({"codigo":9,"descricao":"Bojo Duplo"})", createTipo, "9"},
             {"tipo 409", "POST", "/tipo-subproduto", 409, "{}", createTipo,
              "erro: Exception: Falha ao criar tipo de subproduto"},
-            {"molde 201", "POST", "/molde", 201, key, saveMolde,
+            {"molde 201", "POST", "/molde", 201, chave, saveMolde,
              "erro: Exception: Falha ao salvar molde"},
-            {"tempo 201", "POST", "/tempo-producao", 201, key, createTempo, "5"},
-            {"tempo 200", "POST", "/tempo-producao", 200, key, createTempo,
+            {"tempo 201", "POST", "/tempo-producao", 201, chave, createTempo, "5"},
+            {"tempo 200", "POST", "/tempo-producao", 200, chave, createTempo,
              "erro: Exception: Falha ao criar tempo de produção"},
-            {"qualidade salva", "POST", "/qualidade", 200, key, saveQualidade, "5"},
+            {"qualidade salva", "POST", "/qualidade", 200, chave, saveQualidade, "5"},
             {"expedicao 500", "POST", "/expedicao", 500, "", saveExpedicao,
              "erro: Exception: Falha ao salvar expedição"},
-            {"ficha 200", "POST", "/ficha", 200, key, createFicha,
+            {"ficha 200", "POST", "/ficha", 200, chave, createFicha,
              "erro: Exception: Falha ao criar ficha técnica"},
+            // A stored write is a success whatever its answer says of the key.
+            {"complemento chave numero", "POST", "/complementos", 200, R"({"codigo":5})",
+             saveComplemento, "5"},
+            {"complemento corpo vazio", "POST", "/complementos", 200, "", saveComplemento,
+             "sem chave"},
+            {"ficha sem chave", "POST", "/ficha", 201, R"({"ok":true})", createFicha, "sem chave"},
+            {"ficha chave nula", "POST", "/ficha", 201, R"({"codigo":null})", createFicha,
+             "sem chave"},
+            {"tempo corpo nao JSON", "POST", "/tempo-producao", 201, "Created", createTempo,
+             "erro: FormatException"},
+            {"qualidade lista", "POST", "/qualidade", 200, "[]", saveQualidade, "sem chave"},
+            {"tipo chave texto", "POST", "/tipo-subproduto", 201, R"({"codigo":"9"})", createTipo,
+             "9"},
+            {"tipo corpo vazio", "POST", "/tipo-subproduto", 201, "", createTipo, "sem chave"},
+            {"tipo chave decimal", "POST", "/tipo-subproduto", 201, R"({"codigo":9.5})", createTipo,
+             "sem chave"},
             // Writes that answer true or false.
             {"bom criado", "POST", "/bom", 201, "{}", createBom, "true"},
             {"bom 200", "POST", "/bom", 200, "{}", createBom, "false"},
@@ -336,12 +363,12 @@ private Q_SLOTS:
     void exactBodies()
     {
         FakeBackend server;
-        const QByteArray key = R"({"codigo":"5"})";
+        const QByteArray chave = R"({"codigo":"5"})";
         for (const char *path : {"/bom", "/tempo-producao", "/ficha"}) {
-            server.on("POST", R + path, ScriptedResponse::text(key, 201, "application/json"));
+            server.on("POST", R + path, ScriptedResponse::text(chave, 201, "application/json"));
         }
         for (const char *path : {"/complementos", "/qualidade", "/expedicao", "/molde"}) {
-            server.on("POST", R + path, ScriptedResponse::text(key, 200, "application/json"));
+            server.on("POST", R + path, ScriptedResponse::text(chave, 200, "application/json"));
         }
         server.on("POST", R + "/tipo-subproduto",
                   ScriptedResponse::text(R"({"codigo":9})", 201, "application/json"));
@@ -359,17 +386,17 @@ private Q_SLOTS:
         ProdItemComplemento complemento;
         complemento.idProduto = "10010";
         complemento.tipoSubproduto = 2;
-        QCOMPARE(th::await(ds.createOrUpdateComplemento(complemento)), QString("5"));
-        QCOMPARE(th::await(ds.createTempoProducao(201, "10010", std::nullopt)), QString("5"));
-        QCOMPARE(th::await(ds.createOrUpdateQualidade(QStringLiteral("Altura 118"), "10010")),
+        QCOMPARE(key(th::await(ds.createOrUpdateComplemento(complemento))), QString("5"));
+        QCOMPARE(key(th::await(ds.createTempoProducao(201, "10010", std::nullopt))), QString("5"));
+        QCOMPARE(key(th::await(ds.createOrUpdateQualidade(QStringLiteral("Altura 118"), "10010"))),
                  QString("5"));
         const TipoSubproduto tipo{9, "Bojo Duplo"};
-        QCOMPARE(th::await(ds.createTipoSubproduto(tipo)), 9);
+        QCOMPARE(th::await(ds.createTipoSubproduto(tipo)), std::optional<int>(9));
         ProdExpedicao expedicao;
         expedicao.idProduto = "10010";
         expedicao.altura = 10;
         expedicao.pesoLiquido = "4,8";
-        QCOMPARE(th::await(ds.createOrUpdateExpedicao(expedicao)), QString("5"));
+        QCOMPARE(key(th::await(ds.createOrUpdateExpedicao(expedicao))), QString("5"));
         QVERIFY(
             th::await(ds.updateFicha("1", ProdFichaProduto::fromJson(sample("ProdFichaProduto")))));
 
@@ -426,7 +453,7 @@ private Q_SLOTS:
         QCOMPARE(run(ds,
                      [](Ds &d) -> QCoro::Task<QString> {
                          const ProdItemComplemento vazio;
-                         co_return co_await d.createOrUpdateComplemento(vazio);
+                         co_return key(co_await d.createOrUpdateComplemento(vazio));
                      }),
                  QString("erro: Exception: Falha ao salvar complemento"));
         QCOMPARE(Ds::kTimeoutMs, 30000);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QMutex>
 #include <QTest>
+#include <QTextDocument>
 
 namespace th {
 
@@ -28,6 +29,29 @@ void settle()
     QCoreApplication::processEvents();
 }
 } // namespace detail
+
+QString displayedText(const QLabel *label)
+{
+    const QString text = label->text();
+    const bool markup = label->textFormat() == Qt::RichText ||
+                        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (!markup) {
+        return text;
+    }
+    QTextDocument doc;
+    doc.setHtml(text);
+    return doc.toPlainText();
+}
+
+QString displayedToolTip(const QString &toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip)) {
+        return toolTip;
+    }
+    QTextDocument doc;
+    doc.setHtml(toolTip);
+    return doc.toPlainText();
+}
 
 QWidget *findByText(QWidget *root, const QString &text, bool visibleOnly)
 {

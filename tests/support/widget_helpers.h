@@ -31,6 +31,12 @@ QStringList visibleTexts(QWidget *root);
 bool hasText(QWidget *root, const QString &text);
 bool hasTextContaining(QWidget *root, const QString &fragment);
 
+// The text a label puts on screen, read as QLabel reads it: markup (what Qt takes for it in
+// Qt::AutoText, or Qt::RichText) is laid out and its tags vanish; plain text shows as it is.
+QString displayedText(const QLabel *label);
+// The same for a tooltip (tooltips read markup on their own).
+QString displayedToolTip(const QString &toolTip);
+
 // Clicks the centre of a widget (it must be visible and enabled to react).
 void click(QWidget *w);
 // Types text key by key into a widget (focuses it first).

@@ -9,6 +9,7 @@
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
@@ -177,6 +178,20 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil([&] {
             return h.dialog->errorMessage() == QStringLiteral("Usuário ou senha inválidos");
         }));
+    }
+
+    void opensWithTheCursorInUsuario()
+    {
+        // The user types at once: the name goes to "Usuário", Tab leads to "Senha".
+        Harness h;
+        h.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window));
+        QVERIFY(th::waitUntil([&] { return h.dialog->usuarioField()->hasFocus(); }));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("eng"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Molde@2024"));
+        QCOMPARE(h.dialog->usuarioField()->text(), QStringLiteral("eng"));
+        QCOMPARE(h.dialog->senhaField()->text(), QStringLiteral("Molde@2024"));
     }
 
     void busyStateAndEyeButton()

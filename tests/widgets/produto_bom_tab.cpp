@@ -136,6 +136,37 @@ private Q_SLOTS:
                  QString("Deseja realmente excluir o componente \"Laminado Espuma/Tule Tam. P\"?"));
     }
 
+    void aLineBeingDeletedCannotBeDeletedAgain()
+    {
+        Window w([](FakeBackend &s) {
+            ScriptedResponse slow = ScriptedResponse::json(QJsonObject{{"success", true}});
+            slow.delayMs = 300;
+            s.on("DELETE", Bom + "/30004", slow);
+            ScriptedResponse slowList =
+                ScriptedResponse::json(th::fixture("produto_modelo/bom_10010.json"));
+            slowList.delayMs = 200;
+            s.on("GET", Bom, slowList);
+        });
+        QVERIFY(th::waitUntil([&] { return w.tab->state() == "list"; }));
+        const ProdProdutoBom linha = w.tab->listModel()->line(1);
+        const auto deletes = [&] { return w.server.requests(Bom + "/30004").size(); };
+        w.tab->_showDeleteConfirmation(linha);
+        th::click(th::findButton(w.confirmation(), "Excluir"));
+        QVERIFY(th::waitUntil([&] { return deletes() == 1; }));
+
+        // Until the call and the reload have returned, the card says so and offers nothing.
+        QCOMPARE(w.cell(1, BomListModel::BusyRole), QString("Excluindo..."));
+        QCOMPARE(w.cell(0, BomListModel::BusyRole), QString());
+        QVERIFY(!w.tab->_showMenu(1, QPoint(10, 10)));
+        Q_EMIT w.tab->listView()->deleteRequested(1); // the Delete key
+        w.tab->_showDeleteConfirmation(linha);
+        QVERIFY(!OverlayDialog::topDialog(&w.window)); // nothing to confirm again
+        QVERIFY(th::waitForNotice(&w.window, "Componente excluído com sucesso!"));
+        QCOMPARE(w.cell(1, BomListModel::BusyRole), QString());
+        QCOMPARE(deletes(), 1);
+        QVERIFY(w.tab->_showMenu(1, QPoint(10, 10))); // the line is offered again
+    }
+
     void refusedDeleteIsAFailure()
     {
         Window w([](FakeBackend &s) {

@@ -1,4 +1,5 @@
 #include "presentation/screens/produto/tabs/produto_complementos_tab.h"
+#include "core/providers/produto_modelo_providers.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
 #include "presentation/widgets/dialogs/complementos_crud_dialog.h"
@@ -12,8 +13,10 @@
 #include "support/widget_helpers.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace produtomodelo;
@@ -159,6 +162,80 @@ private Q_SLOTS:
                               {"idCor", QJsonValue()}}));
         novo->editor()->deposito = "  ";
         QCOMPARE(novo->editor()->record().deposito, std::optional<QString>("  "));
+    }
+
+    void noEditWhileThePictureChanges()
+    {
+        // The picture uploads slowly; the link makes the server hold the new name.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("foto.pdf");
+        QFile pdf(path);
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4 foto");
+        pdf.close();
+        QString linked = "produto_10011.pdf";
+        Window w([&](FakeBackend &s) {
+            ScriptedResponse slow =
+                ScriptedResponse::json(QJsonObject{{"success", true}, {"fileName", "foto_1.pdf"}});
+            slow.delayMs = 300;
+            s.on("POST", "/api/pdfs/upload", slow);
+            s.on("PUT", Comp + "/imagem", [&](const RecordedRequest &r) {
+                linked = r.json().value("fileName").toString();
+                return ScriptedResponse::json(QJsonObject{});
+            });
+            s.on("GET", Comp, [&](const RecordedRequest &) {
+                QJsonObject c = th::fixture("produto_modelo/complemento_10011.json").toObject();
+                c.insert("prodImagem", linked);
+                ScriptedResponse a = ScriptedResponse::json(c);
+                a.delayMs = 150;
+                return a;
+            });
+        });
+        w.env->container().get<PdfFilePicker>().choose = [path](QWidget *) {
+            return std::optional<QString>(path);
+        };
+        QVERIFY(th::waitUntil([&] { return w.tab->state() == "card"; }));
+        QVERIFY(w.tab->editButton()->isEnabled());
+        const qsizetype leituras = w.server.requests(Comp).size();
+        th::click(w.tab->pdfSection()->uploadButton());
+        QVERIFY(th::waitUntil([&] { return !w.server.requests("/api/pdfs/upload").isEmpty(); }));
+        QVERIFY(!w.tab->editButton()->isEnabled());
+        QVERIFY(th::hasText(w.tab->pdfSection(), "Enviando PDF..."));
+        w.tab->_showComplementosDialog(stored());
+        QVERIFY(!OverlayDialog::topDialog(&w.window));
+        QVERIFY(th::waitUntil([&] { return linked == "foto_1.pdf"; }));
+        // Linked; the record reloads (its answer takes a moment): still no edit.
+        QVERIFY(th::waitUntil([&] { return w.server.requests(Comp).size() == leituras + 1; }));
+        QVERIFY(!w.tab->editButton()->isEnabled());
+        QVERIFY(th::waitForNotice(&w.window, "PDF enviado e salvo com sucesso!"));
+        QVERIFY(w.tab->editButton()->isEnabled());
+        QCOMPARE(w.tab->pdfSection()->config().fileName, std::optional<QString>("foto_1.pdf"));
+    }
+
+    void anOpenEditSavesThePictureLinkedMeanwhile()
+    {
+        QString linked = "produto_10011.pdf";
+        Window w([&](FakeBackend &s) {
+            s.on("GET", Comp, [&](const RecordedRequest &) {
+                QJsonObject c = th::fixture("produto_modelo/complemento_10011.json").toObject();
+                c.insert("prodImagem", linked);
+                return ScriptedResponse::json(c);
+            });
+        });
+        QVERIFY(th::waitUntil([&] { return w.tab->state() == "card"; }));
+        auto *d = ComplementosCrudDialog::open(&w.window, w.env->container(), "10011", stored());
+        linked = "outra_2.pdf";
+        w.env->container().get<ProdutoModeloProviders>().invalidateComplemento("10011");
+        QVERIFY(th::waitUntil([&] {
+            return w.tab->pdfSection() &&
+                   w.tab->pdfSection()->config().fileName == std::optional<QString>("outra_2.pdf");
+        }));
+        auto result = d->result();
+        th::click(d->saveButton());
+        QVERIFY(th::await(std::move(result)));
+        const QJsonObject sent = w.server.requests(R + "/complementos").last().json();
+        QCOMPARE(sent.value("prodImagem").toString(), QString("outra_2.pdf"));
+        QCOMPARE(sent.value("idCor").toInt(), 3);
     }
 
     void refusedSaveKeepsTheDialogOpen()

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -352,6 +353,72 @@ private Q_SLOTS:
         QCOMPARE(tab->saveButton()->text(), QString("Salvar"));
         th::click(tab->cancelButton());
         QCOMPARE(w.cancelled, 1);
+    }
+
+    void anUnreadableModelOffersItsCodeAndARetry_data()
+    {
+        QTest::addColumn<int>("completoStatus");
+        QTest::addColumn<int>("produtoStatus");
+        QTest::addColumn<QString>("erro");
+        QTest::newRow("modelo com falha")
+            << 500 << 200
+            << "Erro ao carregar dados do produto: Exception: Falha ao carregar produto completo";
+        QTest::newRow("modelo não encontrado")
+            << 404 << 200 << "Erro ao carregar dados do produto: produto não encontrado";
+        QTest::newRow("produto com falha")
+            << 200 << 500 << "Erro ao carregar produto: Exception: Falha ao carregar produto";
+        QTest::newRow("produto não encontrado")
+            << 200 << 404 << "Erro ao carregar produto: produto não encontrado";
+    }
+    void anUnreadableModelOffersItsCodeAndARetry()
+    {
+        QFETCH(int, completoStatus);
+        QFETCH(int, produtoStatus);
+        QFETCH(QString, erro);
+        const QJsonObject completo{{"produto", produto(0)}};
+        Window w(QStringLiteral("10010"), [&](FakeBackend &server) {
+            server.on("GET", R + "/produto-completo/10010",
+                      ScriptedResponse::text(QJsonDocument(completo).toJson(), completoStatus,
+                                             "application/json"),
+                      1);
+            server.on("GET", R + "/produto/10010",
+                      ScriptedResponse::text(QJsonDocument(produto(0)).toJson(), produtoStatus,
+                                             "application/json"),
+                      1);
+        });
+        ProdutoDadosGeraisTab *tab = w.tab;
+        QVERIFY(th::waitUntil([&] { return tab->loadFailure()->isVisible(); }));
+        QVERIFY(hasTile(tab->loadFailure(), "Código: 10010"));
+        QVERIFY(th::hasText(tab->loadFailure(), erro));
+        QVERIFY(!tab->detail()->isVisible());
+
+        // The server answers again: "Tentar novamente" shows the product.
+        w.backend.server.on("GET", R + "/produto-completo/10010", ScriptedResponse::json(completo));
+        th::click(tab->retryButton());
+        QVERIFY(th::waitUntil([&] { return tab->detail()->isVisible(); }));
+        QVERIFY(!tab->loadFailure()->isVisible());
+        QVERIFY(hasTile(tab, "Descrição: Bojo Bolha Tam. P Preto"));
+        QCOMPARE(tab->saveButton()->text(), QString("Salvar"));
+    }
+
+    void aProxyPageIsShownAsText()
+    {
+        // A reverse proxy answers the type list with its error page: the tab shows the page's
+        // text as it came, not as headings.
+        const QByteArray page = "<html><body><h1>502 Bad Gateway</h1><hr>nginx</body></html>";
+        Window w;
+        w.backend.server.on("GET", R + "/tipo-subproduto",
+                            ScriptedResponse::text(page, 502, "text/html"));
+        w.tab->editor()->choose(Produto::fromJson(produto(1)));
+        QLabel *erro = nullptr;
+        QVERIFY(th::waitUntil([&] {
+            erro = w.tab->findChild<QLabel *>(QStringLiteral("TiposErro"));
+            return erro != nullptr;
+        }));
+        QCOMPARE(th::displayedText(erro),
+                 QString("Erro ao carregar: Exception: Falha ao carregar tipos de subproduto. "
+                         "Status: 502, Body: ") +
+                     QString::fromUtf8(page));
     }
 
     void typeListFailureStillSaves()

@@ -1,4 +1,5 @@
 #include "presentation/screens/produto/tabs/produto_ficha_tecnica_tab.h"
+#include "core/providers/produto_modelo_providers.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
@@ -13,8 +14,10 @@
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace produtomodelo;
@@ -32,6 +35,15 @@ class ProdutoFichaTecnicaTabTest : public QObject {
     {
         return ProdFichaProduto::fromJson(
             th::fixture("produto_modelo/fichas_10011.json").toArray().at(i).toObject());
+    }
+    // The sheets as the server holds them, sheet 11 linking `imagem`.
+    static QJsonArray fichasCom(const QString &imagem)
+    {
+        QJsonArray a = th::fixture("produto_modelo/fichas_10011.json").toArray();
+        QJsonObject f = a.at(0).toObject();
+        f.insert("imagem", imagem);
+        a.replace(0, f);
+        return a;
     }
 
     struct Window {
@@ -91,6 +103,30 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil([&] { return erro.tab->state() == "error"; }));
         QVERIFY(th::hasText(
             erro.tab, "Erro ao carregar fichas: Exception: Falha ao carregar fichas técnicas"));
+    }
+
+    void storedTextsShowAsTyped()
+    {
+        // Texts typed by people (and file names) are shown as they are, markup included.
+        QJsonArray a = th::fixture("produto_modelo/fichas_10011.json").toArray();
+        QJsonObject f = a.at(0).toObject();
+        f.insert("codigoFicha", "<b>FT</b>-1");
+        f.insert("data", "<i>2024</i>");
+        f.insert("acoes", "<h1>Revisar</h1> raio");
+        f.insert("imagem", "<b>desenho</b>.pdf");
+        a.replace(0, f);
+        Window w([&](FakeBackend &s) { s.on("GET", Fichas, ScriptedResponse::json(a)); });
+        QVERIFY(th::waitUntil([&] { return w.tab->state() == "list"; }));
+        QWidget *card = w.tab->cards().at(0);
+        QCOMPARE(th::displayedText(card->findChild<QLabel *>("FichaTitulo")),
+                 QString("Ficha: <b>FT</b>-1"));
+        QCOMPARE(th::displayedText(card->findChild<QLabel *>("FichaRevisao")),
+                 QString("Revisão: 2 - Data: <i>2024</i>"));
+        QCOMPARE(th::displayedText(card->findChild<QLabel *>("FichaAcoes")),
+                 QString("<h1>Revisar</h1> raio"));
+        QLabel *arquivo = w.tab->pdfSection("11")->fileLabel();
+        QCOMPARE(th::displayedText(arquivo), QString("<b>desenho</b>.pdf"));
+        QCOMPARE(th::displayedToolTip(arquivo->toolTip()), QString("<b>desenho</b>.pdf"));
     }
 
     void datePickedOrCancelled()
@@ -186,6 +222,130 @@ private Q_SLOTS:
         QVERIFY(th::waitForNotice(&w.window,
                                   "Erro ao excluir: Exception: Falha ao excluir ficha técnica"));
         QVERIFY(!th::waitForNotice(&w.window, "Ficha técnica excluída!", 200));
+    }
+
+    void aSheetWithWorkRunningOffersNoEditNorDelete()
+    {
+        // The drawing of sheet 11 uploads slowly; the link makes the server hold the new name.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("novo.pdf");
+        QFile pdf(path);
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4 novo");
+        pdf.close();
+        QString linked = "ficha_FT-10011_rev2.pdf";
+        Window w([&](FakeBackend &s) {
+            ScriptedResponse slow =
+                ScriptedResponse::json(QJsonObject{{"success", true}, {"fileName", "novo_1.pdf"}});
+            slow.delayMs = 300;
+            s.on("POST", "/api/pdfs/upload", slow);
+            s.on("PUT", R + "/ficha/11/imagem", [&](const RecordedRequest &r) {
+                linked = r.json().value("fileName").toString();
+                return ScriptedResponse::json(QJsonObject{});
+            });
+            s.on("GET", Fichas, [&](const RecordedRequest &) {
+                ScriptedResponse a = ScriptedResponse::json(fichasCom(linked));
+                a.delayMs = 150; // the reload after the link takes a moment
+                return a;
+            });
+            ScriptedResponse slowDelete = ScriptedResponse::json(QJsonObject{});
+            slowDelete.delayMs = 300;
+            s.on("DELETE", R + "/ficha/12", slowDelete);
+        });
+        w.env->container().get<PdfFilePicker>().choose = [path](QWidget *) {
+            return std::optional<QString>(path);
+        };
+        QVERIFY(th::waitUntil([&] { return w.tab->state() == "list"; }));
+        QVERIFY(w.tab->menuButton("11")->isEnabled());
+        const qsizetype leituras = w.server.requests(Fichas).size();
+
+        th::click(w.tab->pdfSection("11")->uploadButton());
+        QVERIFY(th::waitUntil([&] { return !w.server.requests("/api/pdfs/upload").isEmpty(); }));
+        // While the file travels, and until the list has reloaded after the link, the sheet
+        // can be neither edited nor deleted; the other sheet can.
+        QVERIFY(!w.tab->menuButton("11")->isEnabled());
+        QVERIFY(w.tab->menuButton("12")->isEnabled());
+        QVERIFY(!w.tab->_showMenu(ficha(0), QPoint(10, 10)));
+        w.tab->_showFichaDialog(ficha(0));
+        w.tab->_deleteFicha(ficha(0));
+        QVERIFY(!OverlayDialog::topDialog(&w.window));
+        QVERIFY(th::waitUntil([&] { return linked == "novo_1.pdf"; }));
+        QVERIFY(th::waitUntil([&] { return w.server.requests(Fichas).size() == leituras + 1; }));
+        QVERIFY(!w.tab->menuButton("11")->isEnabled());
+        QVERIFY(th::waitForNotice(&w.window, "PDF enviado e salvo com sucesso!"));
+        QCOMPARE(w.tab->pdfSection("11")->config().fileName, std::optional<QString>("novo_1.pdf"));
+        QVERIFY(w.tab->menuButton("11")->isEnabled());
+
+        // An edit now keeps the new drawing.
+        w.tab->_showFichaDialog(w.tab->fichas().at(0));
+        auto *d = w.top()->findChild<FichaTecnicaCrudDialog *>();
+        QVERIFY(d);
+        th::click(d->saveButton());
+        QVERIFY(th::waitForNotice(&w.window, "Ficha técnica atualizada!"));
+        QCOMPARE(w.server.requests(R + "/ficha/11").last().json().value("imagem").toString(),
+                 QString("novo_1.pdf"));
+
+        // A sheet being deleted: the same, and it is deleted once.
+        w.tab->_deleteFicha(ficha(1));
+        th::click(th::findButton(w.top(), "Excluir"));
+        QVERIFY(th::waitUntil([&] { return !w.server.requests(R + "/ficha/12").isEmpty(); }));
+        QVERIFY(!w.tab->menuButton("12")->isEnabled());
+        QVERIFY(!w.tab->pdfSection("12")->uploadButton()->isEnabled());
+        w.tab->_deleteFicha(ficha(1));
+        QVERIFY(!OverlayDialog::topDialog(&w.window));
+        QVERIFY(th::waitForNotice(&w.window, "Ficha técnica excluída!"));
+        QCOMPARE(w.server.requests(R + "/ficha/12").size(), 1);
+    }
+
+    void anOpenEditSavesTheDrawingLinkedMeanwhile()
+    {
+        // The dialog opened on the sheet as it was; the drawing changed before the save.
+        QString linked = "ficha_FT-10011_rev2.pdf";
+        Window w([&](FakeBackend &s) {
+            s.on("GET", Fichas, [&](const RecordedRequest &) {
+                return ScriptedResponse::json(fichasCom(linked));
+            });
+        });
+        QVERIFY(th::waitUntil([&] { return w.tab->state() == "list"; }));
+        auto *d = FichaTecnicaCrudDialog::open(&w.window, w.env->container(), "10011", ficha(0));
+        linked = "outro_2.pdf";
+        w.env->container().get<ProdutoModeloProviders>().invalidateFichas("10011");
+        QVERIFY(th::waitUntil(
+            [&] { return w.tab->fichas().at(0).imagem == std::optional<QString>("outro_2.pdf"); }));
+        auto result = d->result();
+        th::click(d->saveButton());
+        QVERIFY(th::await(std::move(result)));
+        const QJsonObject sent = w.server.requests(R + "/ficha/11").last().json();
+        QCOMPARE(sent.value("imagem").toString(), QString("outro_2.pdf"));
+        QCOMPARE(sent.value("acoes").toString(), QString("Raio do contorno revisado."));
+    }
+
+    void aConfirmedRemovalSurvivesAReload()
+    {
+        // Sheet 12 changes on the server while the removal of 11's drawing is being confirmed:
+        // the list reloads and every card (with the section that asked) is built again.
+        QJsonArray lista = th::fixture("produto_modelo/fichas_10011.json").toArray();
+        Window w([&](FakeBackend &s) {
+            s.on("GET", Fichas,
+                 [&](const RecordedRequest &) { return ScriptedResponse::json(lista); });
+            s.on("PUT", R + "/ficha/11/imagem", ScriptedResponse::json(QJsonObject{}));
+            s.on("DELETE", "/api/pdfs/ficha_FT-10011_rev2.pdf",
+                 ScriptedResponse::json(QJsonObject{{"success", true}}));
+        });
+        QVERIFY(th::waitUntil([&] { return w.tab->state() == "list"; }));
+        QPointer<PdfAttachmentSection> asked = w.tab->pdfSection("11");
+        th::click(asked->removeButton());
+        OverlayDialog *c = w.top();
+        QVERIFY(th::hasText(c, "Deseja realmente remover este arquivo?"));
+        QJsonObject outra = lista.at(1).toObject();
+        outra.insert("acoes", "Revisada por outra pessoa");
+        lista.replace(1, outra);
+        w.env->container().get<ProdutoModeloProviders>().invalidateFichas("10011");
+        QVERIFY(th::waitUntil([&] { return asked.isNull(); }));
+        th::click(th::findButton(c, "Remover"));
+        QVERIFY(th::waitForNotice(&w.window, "PDF removido com sucesso!"));
+        QCOMPARE(w.server.requests(R + "/ficha/11/imagem").size(), 1);
+        QCOMPARE(w.server.requests("/api/pdfs/ficha_FT-10011_rev2.pdf").size(), 1);
     }
 
     void viewerAndRemoval()

@@ -1,14 +1,26 @@
 #include "presentation/screens/produto/produto_form_page.h"
 #include "app/my_app.h"
 #include "core/routes/router.h"
+#include "core/widgets/overlay_dialog.h"
 #include "presentation/screens/produto/produto_tab_bar.h"
 #include "presentation/screens/produto/tabs/produto_bom_tab.h"
 #include "presentation/screens/produto/tabs/produto_dados_gerais_tab.h"
+#include "presentation/widgets/dialogs/bom_item_crud_dialog.h"
+#include "presentation/widgets/dialogs/complementos_crud_dialog.h"
+#include "presentation/widgets/dialogs/expedicao_crud_dialog.h"
+#include "presentation/widgets/dialogs/ficha_tecnica_crud_dialog.h"
+#include "presentation/widgets/dialogs/molde_crud_dialog.h"
+#include "presentation/widgets/dialogs/qualidade_crud_dialog.h"
+#include "presentation/widgets/dialogs/tempo_producao_dialog.h"
+#include "presentation/widgets/dialogs/tipo_subproduto_crud_dialog.h"
+#include "presentation/widgets/produto_form_kit.h"
 #include "presentation/widgets/produto_search_field.h"
 #include "support/fake_backend.h"
+#include "support/fixtures.h"
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QScrollBar>
@@ -50,6 +62,95 @@ class ProdutoFormPageTest : public QObject {
     };
 
 private Q_SLOTS:
+    void dialogsOpenWithTheCursorInTheirFirstField()
+    {
+        FakeBackend server;
+        const QString R = "/api/produto-modelo";
+        ScriptedResponse maquinas =
+            ScriptedResponse::json(th::fixture("produto_modelo/maquinas.json"));
+        maquinas.delayMs = 200; // the machine dropdown comes after the dialog's buttons
+        server.on("GET", R + "/maquinas", maquinas);
+        server.on("GET", R + "/unidade-medida",
+                  ScriptedResponse::json(th::fixture("produto_modelo/unidades.json")));
+        TestEnv env(server.baseUrl());
+        StateContainer &c = env.container();
+        QWidget window;
+        window.resize(1100, 760);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        produtomodelo::ProdProdutoBom linha;
+        linha.produtoPai = "10010";
+        linha.produtoComp = "20010";
+        linha.quantidade = "2";
+        linha.idUnidadeMed = 1;
+
+        using Field = std::function<QWidget *()>; // the field the cursor should be in
+        const QList<QPair<const char *, std::function<Field()>>> dialogs{
+            {"componente novo",
+             [&]() -> Field {
+                 auto *d = BomItemCrudDialog::open(&window, c, "10010", std::nullopt);
+                 return [d] { return d->produtoField(); };
+             }},
+            {"componente editado (sem troca de componente)",
+             [&]() -> Field {
+                 auto *d = BomItemCrudDialog::open(&window, c, "10010", linha);
+                 return [d] { return d->quantidadeField(); };
+             }},
+            {"complementos",
+             [&]() -> Field {
+                 auto *d = ComplementosCrudDialog::open(&window, c, "10010", std::nullopt);
+                 return [d] { return d->depositoField(); };
+             }},
+            {"molde",
+             [&]() -> Field {
+                 auto *d = MoldeCrudDialog::open(&window, c, "10010", std::nullopt);
+                 return [d] { return d->moldeField(); };
+             }},
+            {"tempo",
+             [&]() -> Field {
+                 auto *d = TempoProducaoDialog::open(&window, c, "10010");
+                 return [d] { return d->maquinaField(); };
+             }},
+            {"qualidade",
+             [&]() -> Field {
+                 auto *d = QualidadeCrudDialog::open(&window, c, "10010", std::nullopt);
+                 return [d] { return d->cotaField(); };
+             }},
+            {"expedição",
+             [&]() -> Field {
+                 auto *d = ExpedicaoCrudDialog::open(&window, c, "10010", std::nullopt);
+                 return [d] { return d->qtdPcCxField(); };
+             }},
+            {"ficha",
+             [&]() -> Field {
+                 auto *d = FichaTecnicaCrudDialog::open(&window, c, "10010", std::nullopt);
+                 return [d] { return d->codigoFichaField(); };
+             }},
+            {"tipo de subproduto",
+             [&]() -> Field {
+                 auto *d = TipoSubprodutoCrudDialog::open(&window, c);
+                 return [d] { return d->codigoField(); };
+             }},
+        };
+        for (const auto &[name, open] : dialogs) {
+            const Field field = open();
+            const bool inField = th::waitUntil([&] {
+                QWidget *f = QApplication::focusWidget();
+                QWidget *expected = field();
+                return f && expected && (f == expected || expected->isAncestorOf(f));
+            });
+            QWidget *f = QApplication::focusWidget();
+            QVERIFY2(inField,
+                     qPrintable(QString::fromUtf8(name) + QStringLiteral(": o cursor está em ") +
+                                (f ? QString::fromLatin1(f->metaObject()->className()) +
+                                         QLatin1Char(' ') + f->objectName()
+                                   : QStringLiteral("nenhum lugar"))));
+            OverlayDialog::topDialog(&window)->done();
+            QVERIFY(th::waitUntil([&] { return OverlayDialog::topDialog(&window) == nullptr; }));
+        }
+    }
+
     void lockedUntilTheFirstSave()
     {
         Page p;
@@ -60,7 +161,7 @@ private Q_SLOTS:
         for (int i = 1; i < 6; ++i) {
             QVERIFY(!p.bar()->isTabEnabled(i));
         }
-        QWidget *geral = p.page->currentTab();
+        QPointer<QWidget> geral = p.page->currentTab();
 
         th::click(p.bar()->tabButton(2)); // "COMPLEMENTOS"
         p.settle();
@@ -71,7 +172,7 @@ private Q_SLOTS:
         p.bar()->setCurrentIndex(5);
         p.settle();
         QCOMPARE(p.bar()->currentIndex(), 0);
-        QCOMPARE(p.page->currentTab(), geral); // the general tab was never replaced
+        QCOMPARE(p.page->currentTab(), geral.data()); // the general tab was never replaced
 
         p.page->_onProductCreated("10010");
         p.settle();
@@ -89,7 +190,7 @@ private Q_SLOTS:
         p.settle();
         QCOMPARE(p.bar()->currentIndex(), 0);
         auto *again = qobject_cast<ProdutoDadosGeraisTab *>(p.page->currentTab());
-        QVERIFY(again && again != geral);
+        QVERIFY(again && again != geral.data()); // a new one (geral is null once freed)
         QVERIFY(!again->searchField()->edit()->isEnabled());
 
         th::click(p.page->backButton());

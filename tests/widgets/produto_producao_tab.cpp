@@ -149,6 +149,32 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil([&] { return w.server.requests(Tempos).size() == leituras + 1; }));
     }
 
+    void aTimeBeingDeletedCannotBeDeletedAgain()
+    {
+        Window w([](FakeBackend &s) {
+            ScriptedResponse slow = ScriptedResponse::json(QJsonObject{});
+            slow.delayMs = 300;
+            s.on("DELETE", R + "/tempo-producao/7", slow);
+        });
+        QVERIFY(th::waitUntil([&] { return w.loaded(); }));
+        const ProdTempoProducao tempo = w.tab->editor()->tempos().value().at(1);
+        const auto deletes = [&] { return w.server.requests(R + "/tempo-producao/7").size(); };
+        th::click(w.tab->deleteButtons().at(1));
+        th::click(th::findButton(w.topDialog(), "Excluir"));
+        QVERIFY(th::waitUntil([&] { return deletes() == 1; }));
+
+        // Until the call and the reload have returned: "Excluindo...", and no second delete.
+        QVERIFY(th::waitUntil([&] { return !w.tab->deleteButtons().at(1)->isEnabled(); }));
+        QVERIFY(w.tab->deleteButtons().at(0)->isEnabled());
+        QVERIFY(th::hasText(w.tab, "Excluindo..."));
+        w.tab->_deleteTempoProducao(tempo);
+        QVERIFY(!OverlayDialog::topDialog(&w.window));
+        QVERIFY(th::waitForNotice(&w.window, "Tempo de produção excluído!"));
+        QVERIFY(th::waitUntil([&] { return w.tab->deleteButtons().at(1)->isEnabled(); }));
+        QVERIFY(!th::hasText(w.tab, "Excluindo..."));
+        QCOMPARE(deletes(), 1);
+    }
+
     void refusedDeleteIsAFailure()
     {
         Window w([](FakeBackend &s) {

@@ -3,7 +3,10 @@
 #include "core/widgets/overlay_dialog.h"
 #include "presentation/widgets/dialogs/expedicao_crud_dialog.h"
 #include "presentation/widgets/dialogs/expedicao_editor.h"
+#include "presentation/widgets/dialogs/molde_editor.h"
 #include "presentation/widgets/dialogs/qualidade_crud_dialog.h"
+#include "presentation/widgets/dialogs/qualidade_editor.h"
+#include "presentation/widgets/dialogs/tempo_producao_editor.h"
 #include "presentation/widgets/produto_form_kit.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
@@ -162,6 +165,62 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(w.posts("qualidade").first().body),
                  QString(R"({"idProduto":"10010","idEmpresa":null,"cotaControlada":null})"));
         QVERIFY(th::waitUntil([&] { return w.server.requests(Qualidade).size() == leituras + 1; }));
+    }
+
+    void freeTextIsSentAsTyped_data()
+    {
+        // The free-text members of the product's records (mould temperatures, time, controlled
+        // dimensions, net weight): absent when empty, otherwise as typed, blanks included.
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        for (const char *field :
+             {"tempInferior", "tempSuperior", "tempo", "cotaControlada", "pesoLiquido"}) {
+            QTest::addRow("%s vazio", field) << field << "";
+            QTest::addRow("%s em branco", field) << field << "   ";
+            QTest::addRow("%s com espaços", field) << field << " 4,8 ";
+        }
+    }
+    void freeTextIsSentAsTyped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        FakeBackend server;
+        server.on("POST", R + "/tempo-producao",
+                  ScriptedResponse::json(QJsonObject{{"codigo", "9"}}, 201));
+        server.on("POST", R + "/qualidade", ScriptedResponse::json(QJsonObject{{"codigo", "9"}}));
+        server.on("GET", R + "/maquinas",
+                  ScriptedResponse::json(th::fixture("produto_modelo/maquinas.json")));
+        TestEnv env(server.baseUrl());
+        QJsonObject sent;
+        if (field.startsWith("temp") && field != "tempo") {
+            MoldeEditor e(env.container(), "10010", std::nullopt);
+            (field == "tempInferior" ? e.tempInferior : e.tempSuperior) = typed;
+            sent = e.record().toJson().toQJson();
+        } else if (field == "pesoLiquido") {
+            ExpedicaoEditor e(env.container(), "10010", std::nullopt);
+            e.pesoLiquido = typed;
+            sent = e.record().toJson().toQJson();
+        } else if (field == "tempo") {
+            TempoProducaoEditor e(env.container(), "10010");
+            QVERIFY(th::waitUntil([&] { return e.canSave(); })); // the machines are there
+            e.maquina = 201;
+            e.tempo = typed;
+            (void)th::await(e.save());
+            QCOMPARE(server.requests(R + "/tempo-producao").size(), 1);
+            sent = server.requests(R + "/tempo-producao").last().json();
+        } else {
+            QualidadeEditor e(env.container(), "10010", std::nullopt);
+            e.cotaControlada = typed;
+            (void)th::await(e.save());
+            QCOMPARE(server.requests(R + "/qualidade").size(), 1);
+            sent = server.requests(R + "/qualidade").last().json();
+        }
+        QVERIFY(sent.contains(field));
+        if (typed.isEmpty()) {
+            QVERIFY(sent.value(field).isNull());
+        } else {
+            QCOMPARE(sent.value(field).toString(), typed);
+        }
     }
 
     void refusedSavesKeepTheDialog()

@@ -134,6 +134,41 @@ private Q_SLOTS:
             [&] { return w.server.requests(R + "/tipo-subproduto").size() == 3; })); // list again
     }
 
+    void closedWhileCreatingReloadsTheList()
+    {
+        ScriptedResponse slow = ScriptedResponse::json(QJsonObject{{"codigo", 12}}, 201);
+        slow.delayMs = 400;
+        Window w(slow);
+        QObject owner;
+        auto &tipos = w.env->container().get<ProdutoModeloProviders>().tipoSubprodutoListProvider();
+        Watch watch = tipos.watch(&owner, [] {});
+        QVERIFY(th::waitUntil([&] { return tipos.peek().hasData(); }));
+        const auto lists = [&] {
+            int n = 0;
+            for (const auto &r : w.server.requests(R + "/tipo-subproduto")) {
+                n += r.method == "GET" ? 1 : 0;
+            }
+            return n;
+        };
+        QCOMPARE(lists(), 1);
+        th::typeText(w.dialog->codigoField()->edit(), "12");
+        th::typeText(w.dialog->descricaoField()->edit(), "Bojo Duplo");
+        th::click(w.dialog->criarButton());
+        QVERIFY(th::waitUntil([&] { return w.posts() == 1; }));
+        QTest::keyClick(w.dialog->descricaoField()->edit(), Qt::Key_Escape);
+        QVERIFY(th::waitUntil([&] { return w.result.has_value(); }));
+        QVERIFY(!w.result->has_value()); // nothing answered: the caller does not reload
+        // The server may have stored it: the dialog reloads the list itself.
+        QVERIFY(th::waitUntil([&] { return lists() == 2; }));
+
+        // Closed with nothing on its way: no reload.
+        Window idle(slow);
+        QTest::keyClick(idle.dialog->codigoField()->edit(), Qt::Key_Escape);
+        QVERIFY(th::waitUntil([&] { return idle.result.has_value(); }));
+        QTest::qWait(100);
+        QVERIFY(idle.server.requests(R + "/tipo-subproduto").isEmpty());
+    }
+
     void refusalKeepsWhatWasTyped()
     {
         Window w(ScriptedResponse::json(QJsonObject{{"message", "já existe"}}, 409));

@@ -141,6 +141,38 @@ private Q_SLOTS:
         QVERIFY(!th::currentNotice(win.get()).has_value());
     }
 
+    void textsFromOutsideShowAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("proxy page") << "<html><body><h1>502 Bad Gateway</h1></body></html>";
+        QTest::newRow("stored bold") << "Ficha <b>FT-1</b>";
+        QTest::newRow("entity") << "Cota &lt; 2 mm";
+    }
+    void textsFromOutsideShowAsTyped()
+    {
+        // The shared labels: a data label, the notice, a card's title, a dialog's title, the
+        // message box; and a tooltip built for a file name.
+        QFETCH(QString, text);
+        auto win = window();
+        QLabel *label = ui::label(text, 14, QFont::Normal, Colors::primary, win.get());
+        QCOMPARE(th::displayedText(label), text);
+        Notices::failure(win.get(), QStringLiteral("Erro ao carregar: ") + text);
+        auto *notice = win->findChild<QLabel *>(QStringLiteral("NoticeText"));
+        QVERIFY(notice);
+        QCOMPARE(th::displayedText(notice), QStringLiteral("Erro ao carregar: ") + text);
+        InfoCard card(text);
+        QCOMPARE(th::displayedText(card.titleLabel()), text);
+        auto *d = OverlayDialog::open(win.get(), {.title = text});
+        QCOMPARE(th::displayedText(d->titleLabel()), text);
+        d->done();
+        QFrame *box = ui::messageBox(QStringLiteral("error"), text, Colors::danger, win.get());
+        QCOMPARE(th::displayedText(box->findChild<QLabel *>(QStringLiteral("MessageBoxText"))),
+                 text);
+        QCOMPARE(th::displayedToolTip(ui::plainToolTip(text)), text);
+        QCOMPARE(ui::plainToolTip(QStringLiteral("desenho_1.pdf")),
+                 QStringLiteral("desenho_1.pdf"));
+    }
+
     void routerStack()
     {
         Router router;

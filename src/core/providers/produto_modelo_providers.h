@@ -79,6 +79,18 @@ public:
         return _fichas(codigo);
     }
 
+    // What one product's source holds, without creating it: null when no screen has asked for it.
+    [[nodiscard]] const AsyncValue<std::optional<produtomodelo::ProdItemComplemento>> *
+    peekComplemento(const QString &codigo)
+    {
+        return _complemento.contains(codigo) ? &_complemento(codigo).peek() : nullptr;
+    }
+    [[nodiscard]] const AsyncValue<QList<produtomodelo::ProdFichaProduto>> *
+    peekFichas(const QString &codigo)
+    {
+        return _fichas.contains(codigo) ? &_fichas(codigo).peek() : nullptr;
+    }
+
     // Reloads one product's source, when it exists (a source nobody has asked for is not
     // created just to be reloaded): after a change of that record on the server.
     void invalidateProdutoCompleto(const QString &codigo) { _invalidate(_produtoCompleto, codigo); }

@@ -12,7 +12,8 @@
 
 QString RequestTimeoutError::text() const
 {
-    return QStringLiteral("Exception: tempo esgotado após %1 s").arg(_ms / 1000.0);
+    return _idle ? QStringLiteral("Exception: conexão sem atividade por %1 s").arg(_ms / 1000.0)
+                 : QStringLiteral("Exception: tempo esgotado após %1 s").arg(_ms / 1000.0);
 }
 
 QString RequestCancelledError::text() const
@@ -39,11 +40,11 @@ QCoro::Task<HttpResponse> RestClient::send(Request request)
 }
 
 QCoro::Task<HttpResponse> RestClient::sendMultipart(QString url, QHttpMultiPart *multipart,
-                                                    QPointer<QObject> scope, int timeoutMs)
+                                                    QPointer<QObject> scope, int idleTimeoutMs)
 {
     QNetworkReply *reply = _network->post(QNetworkRequest{QUrl(url)}, multipart);
     multipart->setParent(reply);
-    co_return co_await finish(reply, scope, timeoutMs);
+    co_return co_await finish(reply, scope, idleTimeoutMs, true);
 }
 
 namespace {
@@ -91,7 +92,8 @@ QCoro::Task<HttpResponse> RestClient::putJson(QString url, QByteArray json, QPoi
     return send(makeJsonRequest("PUT", std::move(url), std::move(json), scope, timeoutMs));
 }
 
-QCoro::Task<HttpResponse> RestClient::finish(QNetworkReply *raw, QPointer<QObject> scope, int timeoutMs)
+QCoro::Task<HttpResponse> RestClient::finish(QNetworkReply *raw, QPointer<QObject> scope,
+                                             int timeoutMs, bool idle)
 {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         raw, [](QNetworkReply *r) { r->deleteLater(); });
@@ -117,12 +119,18 @@ QCoro::Task<HttpResponse> RestClient::finish(QNetworkReply *raw, QPointer<QObjec
             raw->abort();
         });
         timer->start(timeoutMs);
+        if (idle) {
+            // Every byte that moves, either way, starts the wait again.
+            const auto moved = [timer, timeoutMs] { timer->start(timeoutMs); };
+            QObject::connect(raw, &QNetworkReply::uploadProgress, timer, moved);
+            QObject::connect(raw, &QNetworkReply::downloadProgress, timer, moved);
+        }
     }
     if (!raw->isFinished()) {
         co_await reply.get();
     }
     if (*reason == 1) {
-        throw RequestTimeoutError(timeoutMs);
+        throw RequestTimeoutError(timeoutMs, idle);
     }
     if (*reason == 2 || (hadScope && scope.isNull())) {
         throw RequestCancelledError();

@@ -21,15 +21,18 @@ struct HttpResponse {
     [[nodiscard]] QString bodyText() const { return QString::fromUtf8(body); }
 };
 
-// The request did not finish within its time limit (the reply was aborted).
+// The request did not finish within its time limit, or (an inactivity limit) went that long
+// without a byte sent or received; the reply was aborted.
 class RequestTimeoutError : public OrvantoError {
 public:
-    explicit RequestTimeoutError(int ms) : _ms(ms) {}
+    explicit RequestTimeoutError(int ms, bool idle = false) : _ms(ms), _idle(idle) {}
     [[nodiscard]] int limitMs() const { return _ms; }
+    [[nodiscard]] bool isIdle() const { return _idle; }
     [[nodiscard]] QString text() const override;
 
 private:
     int _ms;
+    bool _idle;
 };
 
 // The request was abandoned because the object that owned it went away (a closed screen or
@@ -60,8 +63,10 @@ public:
 
     QCoro::Task<HttpResponse> send(Request request);
     // A multipart POST; the client takes ownership of `multipart` (deleted with the reply).
+    // `idleTimeoutMs` > 0 ends it after that long without a byte sent or received: a large
+    // file on a slow link may take long, as long as it moves.
     QCoro::Task<HttpResponse> sendMultipart(QString url, QHttpMultiPart *multipart,
-                                            QPointer<QObject> scope = {}, int timeoutMs = 0);
+                                            QPointer<QObject> scope = {}, int idleTimeoutMs = 0);
 
     // Shorthands: no header of their own for GET and DELETE; JSON bodies as UTF-8 with
     // "Content-Type: application/json".
@@ -75,7 +80,10 @@ public:
     [[nodiscard]] QNetworkAccessManager &network() const { return *_network; }
 
 private:
-    QCoro::Task<HttpResponse> finish(QNetworkReply *reply, QPointer<QObject> scope, int timeoutMs);
+    // Waits for the reply; `timeoutMs` > 0 limits its whole time, or, with `idle`, the time
+    // without progress in either direction.
+    QCoro::Task<HttpResponse> finish(QNetworkReply *reply, QPointer<QObject> scope, int timeoutMs,
+                                     bool idle = false);
 
     QNetworkAccessManager *_network;
 };

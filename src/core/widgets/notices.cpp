@@ -29,6 +29,7 @@ NoticeHost::NoticeHost(QWidget *window) : QFrame(window)
     row->setSpacing(12);
     _icon = new IconLabel(QString(), Qt::white, 22, this);
     _text = new QLabel(this);
+    _text->setTextFormat(Qt::PlainText); // failures carry server texts
     _text->setWordWrap(true);
     _text->setObjectName(QStringLiteral("NoticeText"));
     _action = new QPushButton(this);

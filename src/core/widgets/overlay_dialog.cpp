@@ -2,16 +2,21 @@
 
 #include "core/widgets/theme.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -72,7 +77,9 @@ OverlayDialog::OverlayDialog(QWidget *window, Options options)
                               _options.bottomPadding);
     outer->setSpacing(16);
 
-    _title = new QLabel(_options.title, _card);
+    _title = new QLabel(_card);
+    _title->setTextFormat(Qt::PlainText);
+    _title->setText(_options.title);
     _title->setObjectName(QStringLiteral("OverlayDialogTitle"));
     _title->setWordWrap(true);
     _title->setFont(Theme::font(20, QFont::DemiBold));
@@ -320,8 +327,13 @@ bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
         // Content arrived after open(): give it the focus once it is shown.
         QTimer::singleShot(0, this, [this] {
             QWidget *f = QApplication::focusWidget();
-            if (!_finished && (!f || f == this || !isAncestorOf(f))) {
+            if (_finished) {
+                return;
+            }
+            if (!f || f == this || !isAncestorOf(f)) {
                 focusFirst();
+            } else if (_options.focusFirstField && !_fieldFocused) {
+                focusFormField(); // the form's fields came after its buttons (a list loaded)
             }
         });
         return false;
@@ -345,8 +357,27 @@ bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+bool OverlayDialog::focusFormField()
+{
+    const auto children = _card->findChildren<QWidget *>();
+    for (QWidget *c : children) {
+        const bool field = qobject_cast<QLineEdit *>(c) || qobject_cast<QPlainTextEdit *>(c) ||
+                           qobject_cast<QTextEdit *>(c) || qobject_cast<QComboBox *>(c) ||
+                           qobject_cast<QAbstractSpinBox *>(c);
+        if (field && c->isVisibleTo(this) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus)) {
+            c->setFocus(Qt::TabFocusReason);
+            _fieldFocused = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 void OverlayDialog::focusFirst()
 {
+    if (_options.focusFirstField && focusFormField()) {
+        return;
+    }
     const auto children = _card->findChildren<QWidget *>();
     for (QWidget *c : children) {
         if (c->isVisibleTo(this) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) &&

@@ -46,6 +46,9 @@ public:
         int fadeMs = 150;
         int padding = 24;         // inner margin of the card, left, right and top
         int bottomPadding = 16;
+        // A form: open with the cursor in its first field (an enabled text field or dropdown)
+        // rather than on its first control (often the close icon of its header).
+        bool focusFirstField = false;
     };
 
     // Creates and shows a dialog over the window of `anchor`.
@@ -100,6 +103,8 @@ protected:
 private:
     OverlayDialog(QWidget *window, Options options);
     void focusFirst();
+    // Focuses the first field of the form, if it has one yet.
+    bool focusFormField();
 
     Options _options;
     QFrame *_card;
@@ -125,6 +130,7 @@ private:
         QVariant await_resume() const { return waiters->result; }
     };
     bool _finished = false;
+    bool _fieldFocused = false; // a field has had the opening focus (focusFormField)
     QVariant _result;
     std::shared_ptr<Waiters> _waiters = std::make_shared<Waiters>();
     QPointer<QWidget> _previousFocus;

@@ -11,6 +11,7 @@
 #include <QPropertyAnimation>
 #include <QStackedLayout>
 #include <QTextLayout>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -90,7 +91,9 @@ InfoCard::InfoCard(const QString &title, QWidget *parent) : QFrame(parent)
     _outer = new QVBoxLayout(this);
     _outer->setContentsMargins(16, 16, 16, 16);
     _outer->setSpacing(16);
-    _title = new QLabel(title, this);
+    _title = new QLabel(this);
+    _title->setTextFormat(Qt::PlainText);
+    _title->setText(title);
     _title->setObjectName(QStringLiteral("InfoCardTitle"));
     _title->setWordWrap(true);
     _title->setFont(Theme::font(18, QFont::DemiBold));
@@ -249,7 +252,10 @@ void setBackground(QWidget *widget, const QColor &color)
 
 QLabel *label(const QString &text, double px, QFont::Weight weight, const QColor &color, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new QLabel(parent);
+    // Labels show texts of the server and of stored records: never read them as markup.
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     l->setFont(Theme::font(px, weight));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(Theme::css(color)));
     l->setWordWrap(true);
@@ -264,6 +270,11 @@ WrappingLabel *wrappingLabel(const QString &text, double px, QFont::Weight weigh
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
                          .arg(Theme::css(color)));
     return l;
+}
+
+QString plainToolTip(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 namespace {

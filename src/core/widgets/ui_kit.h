@@ -148,13 +148,17 @@ namespace ui {
 // Paints a widget's background in `color` (pages, screens).
 void setBackground(QWidget *widget, const QColor &color);
 
-// A label with the text font at `px` and `weight`, in `color`.
+// A label with the text font at `px` and `weight`, in `color`. Its text is plain text (a server's
+// "<h1>" shows as typed); a label that wants markup sets Qt::RichText and escapes what it shows.
 QLabel *label(const QString &text, double px, QFont::Weight weight = QFont::Normal,
               const QColor &color = QColor(0x2C, 0x3E, 0x50), QWidget *parent = nullptr);
 // A WrappingLabel with the text font at `px` and `weight`, in `color`.
 WrappingLabel *wrappingLabel(const QString &text, double px, QFont::Weight weight = QFont::Normal,
                              const QColor &color = QColor(0x2C, 0x3E, 0x50),
                              QWidget *parent = nullptr);
+// A tooltip that shows `text` as typed: tooltips read markup on their own, so a text Qt would
+// take for markup goes as an escaped paragraph.
+QString plainToolTip(const QString &text);
 // A filled button in `color` with white text and an optional icon.
 QPushButton *filledButton(const QString &text, const QColor &color, const QString &icon = {},
                           QWidget *parent = nullptr);

@@ -3,6 +3,7 @@
 #include "core/helper/errors.h"
 #include "core/helper/json_read.h"
 #include "core/helper/logging.h"
+#include "core/helper/number_text.h"
 #include "core/helper/ordered_json.h"
 #include "core/helper/url_path.h"
 #include "data/datasources/json_body.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <cmath>
 
 using namespace produtomodelo;
 
@@ -32,6 +34,18 @@ template<typename T> QList<T> readListOf(const QJsonValue &v)
 {
     return json::readList<T>(v, QStringLiteral("resposta"),
                              [](const QJsonObject &o) { return T::fromJson(o); });
+}
+
+// The key a stored write answers, read leniently: the status says that the write was stored, so
+// a key of the other JSON type (a number where a text was expected, or the reverse), an answer
+// without it or an empty body never turn it into a failure. A body that is not JSON at all still
+// fails with the JSON reader's error.
+QJsonValue answeredKey(const QByteArray &body)
+{
+    const QJsonValue v = parseJsonBody(body);
+    const QJsonValue key = v.isObject() ? v.toObject().value(QStringLiteral("codigo"))
+                                        : QJsonValue(QJsonValue::Undefined);
+    return key.isString() || key.isDouble() ? key : QJsonValue(QJsonValue::Undefined);
 }
 
 // A single record's body: present only as an object that is not empty and has "codigo".
@@ -134,16 +148,25 @@ QCoro::Task<std::optional<T>> ProdutoModeloRemoteDataSource::_single(QString pat
     co_return T::fromJson(body.toObject());
 }
 
-QCoro::Task<QString> ProdutoModeloRemoteDataSource::_writeKey(QString path, QByteArray json,
-                                                              int success, QString failure,
-                                                              Scope scope)
+QCoro::Task<std::optional<QString>>
+ProdutoModeloRemoteDataSource::_writeKey(QString path, QByteArray json, int success,
+                                         QString failure, Scope scope)
 {
     const HttpResponse r = co_await _send(kPost, _root + path, std::move(json), scope, failure);
     if (r.status != success) {
         throw AppException(failure);
     }
-    co_return json::reqString(json::asObject(parseJsonBody(r.body), QStringLiteral("resposta")),
-                              QStringLiteral("codigo"));
+    const QJsonValue key = answeredKey(r.body);
+    if (key.isString()) {
+        co_return key.toString();
+    }
+    if (json::isInteger(key)) {
+        co_return QString::number(static_cast<qint64>(key.toDouble()));
+    }
+    if (key.isDouble()) {
+        co_return numtext::decimal(key.toDouble());
+    }
+    co_return std::nullopt;
 }
 
 // --- products ----------------------------------------------------------------------------------
@@ -271,7 +294,7 @@ ProdutoModeloRemoteDataSource::getComplementoByProduto(QString codigo, Scope sco
                                                     scope);
 }
 
-QCoro::Task<QString>
+QCoro::Task<std::optional<QString>>
 ProdutoModeloRemoteDataSource::createOrUpdateComplemento(ProdItemComplemento complemento,
                                                          Scope scope)
 {
@@ -316,8 +339,8 @@ QCoro::Task<QList<TipoSubproduto>> ProdutoModeloRemoteDataSource::getAllTipoSubp
     }
 }
 
-QCoro::Task<int> ProdutoModeloRemoteDataSource::createTipoSubproduto(TipoSubproduto tipo,
-                                                                     Scope scope)
+QCoro::Task<std::optional<int>>
+ProdutoModeloRemoteDataSource::createTipoSubproduto(TipoSubproduto tipo, Scope scope)
 {
     const QString failure = QStringLiteral("Falha ao criar tipo de subproduto");
     const HttpResponse r = co_await _send(kPost, _root + QStringLiteral("/tipo-subproduto"),
@@ -325,8 +348,16 @@ QCoro::Task<int> ProdutoModeloRemoteDataSource::createTipoSubproduto(TipoSubprod
     if (r.status != 201) {
         throw AppException(failure);
     }
-    co_return json::reqInt(json::asObject(parseJsonBody(r.body), QStringLiteral("resposta")),
-                           QStringLiteral("codigo"));
+    const QJsonValue key = answeredKey(r.body);
+    bool ok = false;
+    int codigo = 0;
+    if (json::isInteger(key) && std::abs(key.toDouble()) <= 2147483647.0) {
+        codigo = static_cast<int>(key.toDouble());
+        ok = true;
+    } else if (key.isString()) {
+        codigo = key.toString().trimmed().toInt(&ok);
+    }
+    co_return ok ? std::optional<int>(codigo) : std::nullopt;
 }
 
 QCoro::Task<QList<Cor>> ProdutoModeloRemoteDataSource::getAllCores(Scope scope)
@@ -344,8 +375,8 @@ ProdutoModeloRemoteDataSource::getMoldeByProduto(QString codigo, Scope scope)
                                           QStringLiteral("Falha ao carregar molde"), scope);
 }
 
-QCoro::Task<QString> ProdutoModeloRemoteDataSource::createOrUpdateMolde(ProdMolde molde,
-                                                                        Scope scope)
+QCoro::Task<std::optional<QString>>
+ProdutoModeloRemoteDataSource::createOrUpdateMolde(ProdMolde molde, Scope scope)
 {
     co_return co_await _writeKey(QStringLiteral("/molde"), molde.toJson().toJson(), 200,
                                  QStringLiteral("Falha ao salvar molde"), scope);
@@ -363,7 +394,7 @@ ProdutoModeloRemoteDataSource::getTempoProducaoByProduto(QString codigo, Scope s
         QStringLiteral("Falha ao carregar tempos de produção"), scope);
 }
 
-QCoro::Task<QString>
+QCoro::Task<std::optional<QString>>
 ProdutoModeloRemoteDataSource::createTempoProducao(int idMaquina, QString idProduto,
                                                    std::optional<QString> tempo, Scope scope)
 {
@@ -400,7 +431,7 @@ ProdutoModeloRemoteDataSource::getQualidadeByProduto(QString codigo, Scope scope
                                               QStringLiteral("Falha ao carregar qualidade"), scope);
 }
 
-QCoro::Task<QString>
+QCoro::Task<std::optional<QString>>
 ProdutoModeloRemoteDataSource::createOrUpdateQualidade(std::optional<QString> cotaControlada,
                                                        QString idProduto, Scope scope)
 {
@@ -418,8 +449,8 @@ ProdutoModeloRemoteDataSource::getExpedicaoByProduto(QString codigo, Scope scope
                                               QStringLiteral("Falha ao carregar expedição"), scope);
 }
 
-QCoro::Task<QString> ProdutoModeloRemoteDataSource::createOrUpdateExpedicao(ProdExpedicao expedicao,
-                                                                            Scope scope)
+QCoro::Task<std::optional<QString>>
+ProdutoModeloRemoteDataSource::createOrUpdateExpedicao(ProdExpedicao expedicao, Scope scope)
 {
     co_return co_await _writeKey(QStringLiteral("/expedicao"), expedicao.toJson().toJson(), 200,
                                  QStringLiteral("Falha ao salvar expedição"), scope);
@@ -438,7 +469,8 @@ ProdutoModeloRemoteDataSource::getFichasByProduto(QString codigo, Scope scope)
         QStringLiteral("/ficha/") + *s, QStringLiteral("Falha ao carregar fichas técnicas"), scope);
 }
 
-QCoro::Task<QString> ProdutoModeloRemoteDataSource::createFicha(ProdFichaProduto ficha, Scope scope)
+QCoro::Task<std::optional<QString>>
+ProdutoModeloRemoteDataSource::createFicha(ProdFichaProduto ficha, Scope scope)
 {
     co_return co_await _writeKey(QStringLiteral("/ficha"), ficha.toJson().toJson(), 201,
                                  QStringLiteral("Falha ao criar ficha técnica"), scope);

@@ -21,7 +21,9 @@ class QNetworkAccessManager;
 //   for 404, 204, or a 200 whose body is null, {} or has no "codigo" (the complete product: a
 //   200 with null); any other status fails with the read's own text, so that a server failure
 //   never reads as "nothing stored";
-// - writes that answer a key: the one success status, else "Falha ao …";
+// - writes that answer a key: the one success status, else "Falha ao …"; the key ("codigo",
+//   text or number) is read when the answer has it, and its absence, another JSON type or an
+//   empty body never turn a stored write into a failure;
 // - writes that answer true/false: true exactly for the one success status.
 //
 // Codes, keys and names in paths go through urlpath::segment: one encoded segment each. "",
@@ -58,36 +60,41 @@ public:
 
     QCoro::Task<std::optional<produtomodelo::ProdItemComplemento>>
     getComplementoByProduto(QString codigo, Scope scope = {});
-    QCoro::Task<QString> createOrUpdateComplemento(produtomodelo::ProdItemComplemento complemento,
-                                                   Scope scope = {});
+    QCoro::Task<std::optional<QString>>
+    createOrUpdateComplemento(produtomodelo::ProdItemComplemento complemento, Scope scope = {});
     QCoro::Task<QList<produtomodelo::TipoMaterial>> getAllTipoMaterial(Scope scope = {});
     QCoro::Task<QList<produtomodelo::Ciclo>> getAllCiclos(Scope scope = {});
     QCoro::Task<QList<produtomodelo::TipoSubproduto>> getAllTipoSubproduto(Scope scope = {});
-    QCoro::Task<int> createTipoSubproduto(produtomodelo::TipoSubproduto tipo, Scope scope = {});
+    QCoro::Task<std::optional<int>> createTipoSubproduto(produtomodelo::TipoSubproduto tipo,
+                                                         Scope scope = {});
     QCoro::Task<QList<produtomodelo::Cor>> getAllCores(Scope scope = {});
 
     QCoro::Task<std::optional<produtomodelo::ProdMolde>> getMoldeByProduto(QString codigo,
                                                                            Scope scope = {});
-    QCoro::Task<QString> createOrUpdateMolde(produtomodelo::ProdMolde molde, Scope scope = {});
+    QCoro::Task<std::optional<QString>> createOrUpdateMolde(produtomodelo::ProdMolde molde,
+                                                            Scope scope = {});
     QCoro::Task<QList<produtomodelo::ProdTempoProducao>>
     getTempoProducaoByProduto(QString codigo, Scope scope = {});
-    QCoro::Task<QString> createTempoProducao(int idMaquina, QString idProduto,
-                                             std::optional<QString> tempo, Scope scope = {});
+    QCoro::Task<std::optional<QString>> createTempoProducao(int idMaquina, QString idProduto,
+                                                            std::optional<QString> tempo,
+                                                            Scope scope = {});
     QCoro::Task<bool> deleteTempoProducao(QString codigo, Scope scope = {});
     QCoro::Task<QList<produtomodelo::Maquina>> getAllMaquinas(Scope scope = {});
 
     QCoro::Task<std::optional<produtomodelo::ProdQualidade>>
     getQualidadeByProduto(QString codigo, Scope scope = {});
-    QCoro::Task<QString> createOrUpdateQualidade(std::optional<QString> cotaControlada,
-                                                 QString idProduto, Scope scope = {});
+    QCoro::Task<std::optional<QString>>
+    createOrUpdateQualidade(std::optional<QString> cotaControlada, QString idProduto,
+                            Scope scope = {});
     QCoro::Task<std::optional<produtomodelo::ProdExpedicao>>
     getExpedicaoByProduto(QString codigo, Scope scope = {});
-    QCoro::Task<QString> createOrUpdateExpedicao(produtomodelo::ProdExpedicao expedicao,
-                                                 Scope scope = {});
+    QCoro::Task<std::optional<QString>>
+    createOrUpdateExpedicao(produtomodelo::ProdExpedicao expedicao, Scope scope = {});
 
     QCoro::Task<QList<produtomodelo::ProdFichaProduto>> getFichasByProduto(QString codigo,
                                                                            Scope scope = {});
-    QCoro::Task<QString> createFicha(produtomodelo::ProdFichaProduto ficha, Scope scope = {});
+    QCoro::Task<std::optional<QString>> createFicha(produtomodelo::ProdFichaProduto ficha,
+                                                    Scope scope = {});
     QCoro::Task<bool> updateFicha(QString codigo, produtomodelo::ProdFichaProduto ficha,
                                   Scope scope = {});
     QCoro::Task<bool> deleteFicha(QString codigo, Scope scope = {});
@@ -108,9 +115,9 @@ private:
     template<typename T>
     QCoro::Task<std::optional<T>> _single(QString path, QString codigo, QString failure,
                                           Scope scope);
-    // A write that answers the stored record's key as text.
-    QCoro::Task<QString> _writeKey(QString path, QByteArray json, int success, QString failure,
-                                   Scope scope);
+    // A write that answers the stored record's key as text, when the answer has one.
+    QCoro::Task<std::optional<QString>> _writeKey(QString path, QByteArray json, int success,
+                                                  QString failure, Scope scope);
 
     RestClient _rest;
     QString _root;

@@ -65,7 +65,7 @@ ProdutoModeloRepositoryImpl::getComplementoByProduto(QString codigo, Scope scope
     co_return co_await _dataSource->getComplementoByProduto(std::move(codigo), std::move(scope));
 }
 
-QCoro::Task<QString>
+QCoro::Task<std::optional<QString>>
 ProdutoModeloRepositoryImpl::createOrUpdateComplemento(ProdItemComplemento complemento, Scope scope)
 {
     co_return co_await _dataSource->createOrUpdateComplemento(std::move(complemento),
@@ -87,7 +87,8 @@ QCoro::Task<QList<TipoSubproduto>> ProdutoModeloRepositoryImpl::getAllTipoSubpro
     co_return co_await _dataSource->getAllTipoSubproduto(std::move(scope));
 }
 
-QCoro::Task<int> ProdutoModeloRepositoryImpl::createTipoSubproduto(TipoSubproduto tipo, Scope scope)
+QCoro::Task<std::optional<int>>
+ProdutoModeloRepositoryImpl::createTipoSubproduto(TipoSubproduto tipo, Scope scope)
 {
     co_return co_await _dataSource->createTipoSubproduto(std::move(tipo), std::move(scope));
 }
@@ -103,7 +104,8 @@ QCoro::Task<std::optional<ProdMolde>> ProdutoModeloRepositoryImpl::getMoldeByPro
     co_return co_await _dataSource->getMoldeByProduto(std::move(codigo), std::move(scope));
 }
 
-QCoro::Task<QString> ProdutoModeloRepositoryImpl::createOrUpdateMolde(ProdMolde molde, Scope scope)
+QCoro::Task<std::optional<QString>>
+ProdutoModeloRepositoryImpl::createOrUpdateMolde(ProdMolde molde, Scope scope)
 {
     co_return co_await _dataSource->createOrUpdateMolde(std::move(molde), std::move(scope));
 }
@@ -114,10 +116,9 @@ ProdutoModeloRepositoryImpl::getTempoProducaoByProduto(QString codigo, Scope sco
     co_return co_await _dataSource->getTempoProducaoByProduto(std::move(codigo), std::move(scope));
 }
 
-QCoro::Task<QString> ProdutoModeloRepositoryImpl::createTempoProducao(int idMaquina,
-                                                                      QString idProduto,
-                                                                      std::optional<QString> tempo,
-                                                                      Scope scope)
+QCoro::Task<std::optional<QString>>
+ProdutoModeloRepositoryImpl::createTempoProducao(int idMaquina, QString idProduto,
+                                                 std::optional<QString> tempo, Scope scope)
 {
     co_return co_await _dataSource->createTempoProducao(idMaquina, std::move(idProduto),
                                                         std::move(tempo), std::move(scope));
@@ -139,7 +140,7 @@ ProdutoModeloRepositoryImpl::getQualidadeByProduto(QString codigo, Scope scope)
     co_return co_await _dataSource->getQualidadeByProduto(std::move(codigo), std::move(scope));
 }
 
-QCoro::Task<QString>
+QCoro::Task<std::optional<QString>>
 ProdutoModeloRepositoryImpl::createOrUpdateQualidade(std::optional<QString> cotaControlada,
                                                      QString idProduto, Scope scope)
 {
@@ -153,8 +154,8 @@ ProdutoModeloRepositoryImpl::getExpedicaoByProduto(QString codigo, Scope scope)
     co_return co_await _dataSource->getExpedicaoByProduto(std::move(codigo), std::move(scope));
 }
 
-QCoro::Task<QString> ProdutoModeloRepositoryImpl::createOrUpdateExpedicao(ProdExpedicao expedicao,
-                                                                          Scope scope)
+QCoro::Task<std::optional<QString>>
+ProdutoModeloRepositoryImpl::createOrUpdateExpedicao(ProdExpedicao expedicao, Scope scope)
 {
     co_return co_await _dataSource->createOrUpdateExpedicao(std::move(expedicao), std::move(scope));
 }
@@ -165,7 +166,8 @@ QCoro::Task<QList<ProdFichaProduto>> ProdutoModeloRepositoryImpl::getFichasByPro
     co_return co_await _dataSource->getFichasByProduto(std::move(codigo), std::move(scope));
 }
 
-QCoro::Task<QString> ProdutoModeloRepositoryImpl::createFicha(ProdFichaProduto ficha, Scope scope)
+QCoro::Task<std::optional<QString>> ProdutoModeloRepositoryImpl::createFicha(ProdFichaProduto ficha,
+                                                                             Scope scope)
 {
     co_return co_await _dataSource->createFicha(std::move(ficha), std::move(scope));
 }

@@ -27,33 +27,38 @@ public:
     QCoro::Task<QList<produtomodelo::UnidadeMedida>> getAllUnidadeMedida(Scope scope) override;
     QCoro::Task<std::optional<produtomodelo::ProdItemComplemento>>
     getComplementoByProduto(QString codigo, Scope scope) override;
-    QCoro::Task<QString> createOrUpdateComplemento(produtomodelo::ProdItemComplemento complemento,
-                                                   Scope scope) override;
+    QCoro::Task<std::optional<QString>>
+    createOrUpdateComplemento(produtomodelo::ProdItemComplemento complemento, Scope scope) override;
     QCoro::Task<QList<produtomodelo::TipoMaterial>> getAllTipoMaterial(Scope scope) override;
     QCoro::Task<QList<produtomodelo::Ciclo>> getAllCiclos(Scope scope) override;
     QCoro::Task<QList<produtomodelo::TipoSubproduto>> getAllTipoSubproduto(Scope scope) override;
-    QCoro::Task<int> createTipoSubproduto(produtomodelo::TipoSubproduto tipo, Scope scope) override;
+    QCoro::Task<std::optional<int>> createTipoSubproduto(produtomodelo::TipoSubproduto tipo,
+                                                         Scope scope) override;
     QCoro::Task<QList<produtomodelo::Cor>> getAllCores(Scope scope) override;
     QCoro::Task<std::optional<produtomodelo::ProdMolde>> getMoldeByProduto(QString codigo,
                                                                            Scope scope) override;
-    QCoro::Task<QString> createOrUpdateMolde(produtomodelo::ProdMolde molde, Scope scope) override;
+    QCoro::Task<std::optional<QString>> createOrUpdateMolde(produtomodelo::ProdMolde molde,
+                                                            Scope scope) override;
     QCoro::Task<QList<produtomodelo::ProdTempoProducao>>
     getTempoProducaoByProduto(QString codigo, Scope scope) override;
-    QCoro::Task<QString> createTempoProducao(int idMaquina, QString idProduto,
-                                             std::optional<QString> tempo, Scope scope) override;
+    QCoro::Task<std::optional<QString>> createTempoProducao(int idMaquina, QString idProduto,
+                                                            std::optional<QString> tempo,
+                                                            Scope scope) override;
     QCoro::Task<bool> deleteTempoProducao(QString codigo, Scope scope) override;
     QCoro::Task<QList<produtomodelo::Maquina>> getAllMaquinas(Scope scope) override;
     QCoro::Task<std::optional<produtomodelo::ProdQualidade>>
     getQualidadeByProduto(QString codigo, Scope scope) override;
-    QCoro::Task<QString> createOrUpdateQualidade(std::optional<QString> cotaControlada,
-                                                 QString idProduto, Scope scope) override;
+    QCoro::Task<std::optional<QString>>
+    createOrUpdateQualidade(std::optional<QString> cotaControlada, QString idProduto,
+                            Scope scope) override;
     QCoro::Task<std::optional<produtomodelo::ProdExpedicao>>
     getExpedicaoByProduto(QString codigo, Scope scope) override;
-    QCoro::Task<QString> createOrUpdateExpedicao(produtomodelo::ProdExpedicao expedicao,
-                                                 Scope scope) override;
+    QCoro::Task<std::optional<QString>>
+    createOrUpdateExpedicao(produtomodelo::ProdExpedicao expedicao, Scope scope) override;
     QCoro::Task<QList<produtomodelo::ProdFichaProduto>> getFichasByProduto(QString codigo,
                                                                            Scope scope) override;
-    QCoro::Task<QString> createFicha(produtomodelo::ProdFichaProduto ficha, Scope scope) override;
+    QCoro::Task<std::optional<QString>> createFicha(produtomodelo::ProdFichaProduto ficha,
+                                                    Scope scope) override;
     QCoro::Task<bool> updateFicha(QString codigo, produtomodelo::ProdFichaProduto ficha,
                                   Scope scope) override;
     QCoro::Task<bool> deleteFicha(QString codigo, Scope scope) override;

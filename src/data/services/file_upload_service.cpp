@@ -13,8 +13,9 @@
 Q_LOGGING_CATEGORY(lcFileUpload, "FileUpload")
 
 FileUploadService::FileUploadService(QNetworkAccessManager &network, QString apiBaseUrl,
-                                     ChooseFile choose)
-    : _rest(network), _apiBaseUrl(std::move(apiBaseUrl)), _choose(std::move(choose))
+                                     ChooseFile choose, int uploadIdleTimeoutMs)
+    : _rest(network), _apiBaseUrl(std::move(apiBaseUrl)), _choose(std::move(choose)),
+      _uploadIdleTimeoutMs(uploadIdleTimeoutMs)
 {
 }
 
@@ -91,7 +92,7 @@ QCoro::Task<QString> FileUploadService::uploadFile(QString path, QString produto
             buildMultipart(produtoId, tipo, info.fileName(), file.release());
         OLOG(lcFileUpload) << QStringLiteral("⏳ [UPLOAD] Enviando request...");
         const HttpResponse r =
-            co_await _rest.sendMultipart(url, multipart, scope, kUploadTimeoutMs);
+            co_await _rest.sendMultipart(url, multipart, scope, _uploadIdleTimeoutMs);
         OLOG(lcFileUpload) << QStringLiteral("📨 [UPLOAD] Status: ") + QString::number(r.status);
         OLOG(lcFileUpload) << QStringLiteral("📨 [UPLOAD] Response: ") + r.bodyText();
         const QJsonValue body = parseJsonBody(r.body);

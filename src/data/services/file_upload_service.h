@@ -23,7 +23,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcFileUpload)
 class FileUploadService {
 public:
     static constexpr qint64 kMaxBytes = 20LL * 1024 * 1024; // what the file store accepts
-    static constexpr int kUploadTimeoutMs = 5 * 60 * 1000;
+    // An upload ends after this long without a byte sent or received; a slow link that keeps
+    // moving may take as long as it needs.
+    static constexpr int kUploadIdleTimeoutMs = 60 * 1000;
     static constexpr int kTimeoutMs = 30000;
 
     // Asks the user for a PDF on this machine: its path, or none when cancelled.
@@ -31,7 +33,8 @@ public:
 
     // `apiBaseUrl` is the REST root (baseUrl + "/api"); `choose` is how uploadPDF gets its file
     // (the screens pass the platform's file-open dialog).
-    FileUploadService(QNetworkAccessManager &network, QString apiBaseUrl, ChooseFile choose = {});
+    FileUploadService(QNetworkAccessManager &network, QString apiBaseUrl, ChooseFile choose = {},
+                      int uploadIdleTimeoutMs = kUploadIdleTimeoutMs);
 
     [[nodiscard]] const QString &apiBaseUrl() const { return _apiBaseUrl; }
 
@@ -43,7 +46,8 @@ public:
     // disk. Answers the stored name. Fails (AppException) with the answer's "message", or
     // "Erro ao enviar arquivo", unless the status is 200 with "success" true and a "fileName";
     // a body that is not JSON fails with the JSON reader's error; a file above 20 MB is refused
-    // before anything is sent.
+    // before anything is sent. An upload that moves no byte for the inactivity limit fails with
+    // "Exception: conexão sem atividade por 60 s".
     QCoro::Task<QString> uploadFile(QString path, QString produtoId, QString tipo,
                                     QPointer<QObject> scope = {});
     // DELETE "/pdfs/" + name: true only for 200 with "success" true. Never raises (a closed
@@ -66,4 +70,5 @@ private:
     RestClient _rest;
     QString _apiBaseUrl;
     ChooseFile _choose;
+    int _uploadIdleTimeoutMs;
 };

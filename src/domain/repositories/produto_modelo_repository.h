@@ -51,30 +51,32 @@ public:
     // --- complementary data and its lookup lists ---------------------------------------------
     virtual QCoro::Task<std::optional<produtomodelo::ProdItemComplemento>>
     getComplementoByProduto(QString codigo, Scope scope = {}) = 0;
-    // Answers the stored record's key.
-    virtual QCoro::Task<QString>
+    // Answers the stored record's key, when the server's answer names it (as text or number).
+    // The status says that the write was stored: an answer without the key is no failure.
+    virtual QCoro::Task<std::optional<QString>>
     createOrUpdateComplemento(produtomodelo::ProdItemComplemento complemento, Scope scope = {}) = 0;
     virtual QCoro::Task<QList<produtomodelo::TipoMaterial>>
     getAllTipoMaterial(Scope scope = {}) = 0;
     virtual QCoro::Task<QList<produtomodelo::Ciclo>> getAllCiclos(Scope scope = {}) = 0;
     virtual QCoro::Task<QList<produtomodelo::TipoSubproduto>>
     getAllTipoSubproduto(Scope scope = {}) = 0;
-    // Answers the stored type's code.
-    virtual QCoro::Task<int> createTipoSubproduto(produtomodelo::TipoSubproduto tipo,
-                                                  Scope scope = {}) = 0;
+    // Answers the stored type's code, when the answer names it.
+    virtual QCoro::Task<std::optional<int>> createTipoSubproduto(produtomodelo::TipoSubproduto tipo,
+                                                                 Scope scope = {}) = 0;
     virtual QCoro::Task<QList<produtomodelo::Cor>> getAllCores(Scope scope = {}) = 0;
 
     // --- mould and production times ----------------------------------------------------------
     virtual QCoro::Task<std::optional<produtomodelo::ProdMolde>>
     getMoldeByProduto(QString codigo, Scope scope = {}) = 0;
-    virtual QCoro::Task<QString> createOrUpdateMolde(produtomodelo::ProdMolde molde,
-                                                     Scope scope = {}) = 0;
+    virtual QCoro::Task<std::optional<QString>> createOrUpdateMolde(produtomodelo::ProdMolde molde,
+                                                                    Scope scope = {}) = 0;
     virtual QCoro::Task<QList<produtomodelo::ProdTempoProducao>>
     getTempoProducaoByProduto(QString codigo, Scope scope = {}) = 0;
-    // Answers the new record's key.
-    virtual QCoro::Task<QString> createTempoProducao(int idMaquina, QString idProduto,
-                                                     std::optional<QString> tempo,
-                                                     Scope scope = {}) = 0;
+    // Answers the new record's key, when the answer names it.
+    virtual QCoro::Task<std::optional<QString>> createTempoProducao(int idMaquina,
+                                                                    QString idProduto,
+                                                                    std::optional<QString> tempo,
+                                                                    Scope scope = {}) = 0;
     virtual QCoro::Task<bool> deleteTempoProducao(QString codigo, Scope scope = {}) = 0;
     virtual QCoro::Task<QList<produtomodelo::Maquina>> getAllMaquinas(Scope scope = {}) = 0;
 
@@ -82,18 +84,19 @@ public:
     virtual QCoro::Task<std::optional<produtomodelo::ProdQualidade>>
     getQualidadeByProduto(QString codigo, Scope scope = {}) = 0;
     // The backend finds the record by the product code (no key is sent).
-    virtual QCoro::Task<QString> createOrUpdateQualidade(std::optional<QString> cotaControlada,
-                                                         QString idProduto, Scope scope = {}) = 0;
+    virtual QCoro::Task<std::optional<QString>>
+    createOrUpdateQualidade(std::optional<QString> cotaControlada, QString idProduto,
+                            Scope scope = {}) = 0;
     virtual QCoro::Task<std::optional<produtomodelo::ProdExpedicao>>
     getExpedicaoByProduto(QString codigo, Scope scope = {}) = 0;
-    virtual QCoro::Task<QString> createOrUpdateExpedicao(produtomodelo::ProdExpedicao expedicao,
-                                                         Scope scope = {}) = 0;
+    virtual QCoro::Task<std::optional<QString>>
+    createOrUpdateExpedicao(produtomodelo::ProdExpedicao expedicao, Scope scope = {}) = 0;
 
     // --- technical sheets --------------------------------------------------------------------
     virtual QCoro::Task<QList<produtomodelo::ProdFichaProduto>>
     getFichasByProduto(QString codigo, Scope scope = {}) = 0;
-    virtual QCoro::Task<QString> createFicha(produtomodelo::ProdFichaProduto ficha,
-                                             Scope scope = {}) = 0;
+    virtual QCoro::Task<std::optional<QString>> createFicha(produtomodelo::ProdFichaProduto ficha,
+                                                            Scope scope = {}) = 0;
     virtual QCoro::Task<bool> updateFicha(QString codigo, produtomodelo::ProdFichaProduto ficha,
                                           Scope scope = {}) = 0;
     virtual QCoro::Task<bool> deleteFicha(QString codigo, Scope scope = {}) = 0;

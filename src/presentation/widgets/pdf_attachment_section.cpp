@@ -10,6 +10,7 @@
 #include "data/services/produto_imagem_service.h"
 #include "presentation/widgets/dialogs/pdf_viewer_dialog.h"
 #include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/record_work.h"
 #include "presentation/widgets/web_pdf_viewer.h"
 
 #include <QFileDialog>
@@ -80,14 +81,69 @@ void reload(StateContainer &c, const Config &config)
     }
 }
 
+// Waits for the reload that reload() started, while the screen that asked is still there.
+QCoro::Task<> reloaded(StateContainer *c, Config config, QPointer<QObject> scope)
+{
+    if (!scope) {
+        co_return;
+    }
+    auto &providers = c->get<ProdutoModeloProviders>();
+    // Only a source a screen has asked for reloads (and exists).
+    if (config.alvo == Alvo::Complemento) {
+        if (providers.peekComplemento(config.produtoCodigo)) {
+            co_await RecordWork::reloaded(
+                &providers.complementoByProdutoProvider(config.produtoCodigo));
+        }
+    } else if (providers.peekFichas(config.produtoCodigo)) {
+        co_await RecordWork::reloaded(&providers.fichasByProdutoProvider(config.produtoCodigo));
+    }
+}
+
 } // namespace
 
+std::optional<std::optional<QString>> currentFileName(StateContainer &container, Alvo alvo,
+                                                      const QString &produtoCodigo,
+                                                      const QString &fichaKey)
+{
+    auto &providers = container.get<ProdutoModeloProviders>();
+    if (alvo == Alvo::Complemento) {
+        const auto *v = providers.peekComplemento(produtoCodigo);
+        if (v && v->hasData() && v->value()) {
+            return v->value()->prodImagem;
+        }
+        return std::nullopt;
+    }
+    const auto *v = providers.peekFichas(produtoCodigo);
+    if (v && v->hasData()) {
+        for (const produtomodelo::ProdFichaProduto &f : v->value()) {
+            if (f.codigo == fichaKey) {
+                return f.imagem;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<Outcome> upload(StateContainer *container, Config config,
-                            FileUploadService::ChooseFile choose, QPointer<QObject> scope)
+                            FileUploadService::ChooseFile choose, QPointer<QObject> scope,
+                            QPointer<RecordWork> work)
 {
     Outcome out;
+    const QString key = config.recordKey();
+    if (work && work->isBusy(key)) {
+        co_return out;
+    }
+    // Busy from the moment a file is chosen (the choice itself is a modal dialog).
+    RecordWork::Mark busy;
+    const auto chooseAndMark = [&busy, work, key, choose]() -> std::optional<QString> {
+        std::optional<QString> path = choose ? choose() : std::nullopt;
+        if (path && work && !work->isBusy(key)) {
+            busy = work->begin(key, QStringLiteral("Enviando PDF..."));
+        }
+        return path;
+    };
     try {
-        FileUploadService files = fileService(*container, std::move(choose));
+        FileUploadService files = fileService(*container, chooseAndMark);
         const std::optional<QString> nome =
             co_await files.uploadPDF(config.produtoCodigo, config.tipo(), scope);
         if (!nome || !scope) {
@@ -105,6 +161,7 @@ QCoro::Task<Outcome> upload(StateContainer *container, Config config,
         }
         if (linked) {
             reload(*container, config);
+            co_await reloaded(container, config, scope);
             out.kind = Outcome::Kind::Success;
             out.message = QStringLiteral("PDF enviado e salvo com sucesso!");
         } else {
@@ -120,11 +177,16 @@ QCoro::Task<Outcome> upload(StateContainer *container, Config config,
     co_return out;
 }
 
-QCoro::Task<Outcome> remove(StateContainer *container, Config config, QPointer<QObject> scope)
+QCoro::Task<Outcome> remove(StateContainer *container, Config config, QPointer<QObject> scope,
+                            QPointer<RecordWork> work)
 {
     Outcome out;
-    if (!config.hasFile()) {
+    if (!config.hasFile() || (work && work->isBusy(config.recordKey()))) {
         co_return out;
+    }
+    RecordWork::Mark busy;
+    if (work) {
+        busy = work->begin(config.recordKey(), QStringLiteral("Removendo PDF..."));
     }
     ProdutoImagemService imagens(container->network(), container->constants().restRoot());
     bool unlinked = false;
@@ -139,6 +201,7 @@ QCoro::Task<Outcome> remove(StateContainer *container, Config config, QPointer<Q
     if (!unlinked) {
         // The record still names the file: the file stays.
         reload(*container, config);
+        co_await reloaded(container, config, scope);
         out.kind = Outcome::Kind::Failure;
         out.message = QStringLiteral("Erro ao remover PDF: ") +
                       AppException(QStringLiteral("Falha ao desvincular o PDF do registro")).text();
@@ -156,6 +219,7 @@ QCoro::Task<Outcome> remove(StateContainer *container, Config config, QPointer<Q
                                   *config.fileName;
     }
     reload(*container, config);
+    co_await reloaded(container, config, scope);
     out.kind = Outcome::Kind::Success;
     out.message = QStringLiteral("PDF removido com sucesso!");
     co_return out;
@@ -188,8 +252,9 @@ void notify(QWidget *anchor, const Outcome &outcome)
 } // namespace
 
 PdfAttachmentSection::PdfAttachmentSection(StateContainer &container, pdfanexo::Config config,
-                                           QWidget *noticeAnchor, QWidget *parent)
-    : QWidget(parent), _container(&container), _config(std::move(config)), _anchor(noticeAnchor)
+                                           QWidget *noticeAnchor, RecordWork *work, QWidget *parent)
+    : QWidget(parent), _container(&container), _config(std::move(config)), _anchor(noticeAnchor),
+      _work(work)
 {
     setObjectName(QStringLiteral("PdfAttachmentSection"));
     auto *col = new QVBoxLayout(this);
@@ -212,7 +277,7 @@ PdfAttachmentSection::PdfAttachmentSection(StateContainer &container, pdfanexo::
         _file->setObjectName(QStringLiteral("PdfFileName"));
         _file->setWordWrap(false);
         _file->setMinimumWidth(60);
-        _file->setToolTip(*_config.fileName);
+        _file->setToolTip(ui::plainToolTip(*_config.fileName));
         _file->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         _file->setAccessibleName(*_config.fileName);
         _file->setText(*_config.fileName);
@@ -253,6 +318,15 @@ PdfAttachmentSection::PdfAttachmentSection(StateContainer &container, pdfanexo::
     actions->addWidget(_busyText);
     actions->addStretch(1);
     col->addLayout(actions);
+
+    if (_work) {
+        connect(_work, &RecordWork::changed, this, [this](const QString &key) {
+            if (key == _config.recordKey()) {
+                _showBusy();
+            }
+        });
+    }
+    _showBusy(); // work that started before this section was built (a reload rebuilt it)
 }
 
 bool PdfAttachmentSection::eventFilter(QObject *watched, QEvent *event)
@@ -264,9 +338,15 @@ bool PdfAttachmentSection::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void PdfAttachmentSection::setBusy(bool busy, const QString &text)
+bool PdfAttachmentSection::isBusy() const
 {
-    _busy = busy;
+    return _work && _work->isBusy(_config.recordKey());
+}
+
+void PdfAttachmentSection::_showBusy()
+{
+    const bool busy = isBusy();
+    const QString text = busy ? _work->text(_config.recordKey()) : QString();
     _upload->setBusy(busy);
     if (_remove) {
         _remove->setEnabled(!busy);
@@ -277,7 +357,7 @@ void PdfAttachmentSection::setBusy(bool busy, const QString &text)
 
 QCoro::Task<> PdfAttachmentSection::_uploadPDF()
 {
-    if (_busy || !_anchor) {
+    if (isBusy() || !_anchor) {
         co_return;
     }
     QPointer<PdfAttachmentSection> self(this);
@@ -287,41 +367,32 @@ QCoro::Task<> PdfAttachmentSection::_uploadPDF()
         if (!self || !pick) {
             return std::nullopt;
         }
-        auto path = pick(self->window());
-        if (self && path) {
-            self->setBusy(true, QStringLiteral("Enviando PDF..."));
-        }
-        return path;
+        return pick(self->window());
     };
-    const Outcome r = co_await pdfanexo::upload(_container, _config, choose, anchor.data());
-    if (self) {
-        setBusy(false);
-    }
+    const Outcome r =
+        co_await pdfanexo::upload(_container, _config, choose, anchor.data(), _work.data());
     // Also when the section was rebuilt meanwhile: the tab tells the outcome.
     notify(anchor, r);
 }
 
 QCoro::Task<> PdfAttachmentSection::_deletePDF()
 {
-    if (_busy || !_anchor || !_config.hasFile()) {
+    if (isBusy() || !_anchor || !_config.hasFile()) {
         co_return;
     }
-    QPointer<PdfAttachmentSection> self(this);
     QPointer<QWidget> anchor = _anchor;
+    QPointer<RecordWork> work = _work;
+    StateContainer *container = _container;
+    const pdfanexo::Config config = _config;
     const bool sim = co_await pform::confirm(
         this, QStringLiteral("Confirmar exclusão"),
         QStringLiteral("Deseja realmente remover este arquivo?"), QStringLiteral("Remover"), false);
-    if (!self || !anchor) {
+    // Once confirmed, the removal belongs to the tab: a reload may have rebuilt this section
+    // meanwhile (another sheet's upload ended), and the user's answer still stands.
+    if (!sim || !anchor) {
         co_return;
     }
-    if (!sim || _busy) {
-        co_return;
-    }
-    setBusy(true, QStringLiteral("Removendo PDF..."));
-    const Outcome r = co_await pdfanexo::remove(_container, _config, anchor.data());
-    if (self) {
-        setBusy(false);
-    }
+    const Outcome r = co_await pdfanexo::remove(container, config, anchor.data(), work.data());
     notify(anchor, r);
 }
 

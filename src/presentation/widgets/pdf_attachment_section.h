@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/services/file_upload_service.h"
+#include "presentation/widgets/record_work.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -44,6 +45,11 @@ struct Config {
     std::optional<QString> fileName;    // the stored name the record holds
 
     [[nodiscard]] bool hasFile() const { return fileName && !fileName->isEmpty(); }
+    // The key the record's work is marked under: the product code (complement), the sheet's key.
+    [[nodiscard]] QString recordKey() const
+    {
+        return alvo == Alvo::Complemento ? produtoCodigo : fichaKey;
+    }
     [[nodiscard]] QString heading() const;
     [[nodiscard]] QString tipo() const;
     [[nodiscard]] QString viewerTitle() const;
@@ -57,14 +63,23 @@ struct Outcome {
 // Chooses a file, uploads it and links it to the record: "PDF enviado e salvo com sucesso!"
 // (the record reloads); a refused link "PDF enviado mas falhou ao salvar no banco"; any failure
 // "Erro ao enviar PDF: " + its text; a cancelled choice, nothing. The work belongs to `scope`
-// (the screen), not to the widget that started it.
+// (the screen), not to the widget that started it. From the chosen file until the record has
+// reloaded, the record is busy in `work` ("Enviando PDF..."); nothing is done when it already is.
 QCoro::Task<Outcome> upload(StateContainer *container, Config config,
-                            FileUploadService::ChooseFile choose, QPointer<QObject> scope);
+                            FileUploadService::ChooseFile choose, QPointer<QObject> scope,
+                            QPointer<RecordWork> work = {});
 // Unlinks the record first and only then deletes the file, so a record never names a file that
 // is gone: a refused unlink keeps the file and answers "Erro ao remover PDF: " + the failure; a
 // refused delete after the unlink is only logged (the record is already clean). The record
-// reloads in every case.
-QCoro::Task<Outcome> remove(StateContainer *container, Config config, QPointer<QObject> scope);
+// reloads in every case, and is busy in `work` ("Removendo PDF...") until it has.
+QCoro::Task<Outcome> remove(StateContainer *container, Config config, QPointer<QObject> scope,
+                            QPointer<RecordWork> work = {});
+// The PDF name the record holds now, as its tab last loaded it: what an edit of the record sends,
+// rather than the name the dialog saw when it opened (a link or unlink may have come since).
+// None when the record is not loaded (then the edited record's own name stands).
+std::optional<std::optional<QString>> currentFileName(StateContainer &container, Alvo alvo,
+                                                      const QString &produtoCodigo,
+                                                      const QString &fichaKey = {});
 // The address the stored file is shown from (empty when its name cannot be a path segment).
 QString url(StateContainer &container, const Config &config);
 
@@ -73,12 +88,15 @@ QString url(StateContainer &container, const Config &config);
 // The PDF section of a record: its heading; a green box with the file's name, "Arquivo
 // carregado", a view and a remove button, or a grey box "Nenhum arquivo carregado"; and the
 // button "Upload PDF" / "Substituir PDF". Notices go to `noticeAnchor` (the tab), which also owns
-// the operations, so they finish even when this section is rebuilt by a reload.
+// the operations, so they finish even when this section is rebuilt by a reload: a confirmed
+// removal too. While work runs on the record (`work`, the tab's: this section's upload or
+// removal, or a delete of the record) its buttons are disabled and the work's text shows; a
+// section rebuilt meanwhile shows it as well.
 class PdfAttachmentSection : public QWidget {
     Q_OBJECT
 public:
     PdfAttachmentSection(StateContainer &container, pdfanexo::Config config, QWidget *noticeAnchor,
-                         QWidget *parent = nullptr);
+                         RecordWork *work, QWidget *parent = nullptr);
 
     [[nodiscard]] const pdfanexo::Config &config() const { return _config; }
     [[nodiscard]] pform::BusyButton *uploadButton() const { return _upload; }
@@ -86,7 +104,7 @@ public:
     [[nodiscard]] QPushButton *removeButton() const { return _remove; }
     // The file's name, cut with an ellipsis when it does not fit (its tooltip holds it whole).
     [[nodiscard]] QLabel *fileLabel() const { return _file; }
-    [[nodiscard]] bool isBusy() const { return _busy; }
+    [[nodiscard]] bool isBusy() const;
 
     QCoro::Task<> _uploadPDF();
     QCoro::Task<> _deletePDF();
@@ -96,15 +114,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void setBusy(bool busy, const QString &text = {});
+    void _showBusy();
 
     StateContainer *_container;
     pdfanexo::Config _config;
     QPointer<QWidget> _anchor;
+    QPointer<RecordWork> _work;
     QLabel *_file = nullptr;
     QPushButton *_view = nullptr;
     QPushButton *_remove = nullptr;
     pform::BusyButton *_upload;
     QLabel *_busyText;
-    bool _busy = false;
 };

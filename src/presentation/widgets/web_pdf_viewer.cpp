@@ -389,7 +389,7 @@ WebPdfViewer::WebPdfViewer(QNetworkAccessManager &network, const QString &url, c
     titleLabel->setObjectName(QStringLiteral("pdfTitulo"));
     titleLabel->setWordWrap(false);
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    titleLabel->setToolTip(title);
+    titleLabel->setToolTip(ui::plainToolTip(title)); // the title holds a stored code
     row->addWidget(titleLabel, 1);
     _refresh = ui::iconButton(QStringLiteral("refresh"), Colors::primary,
                               QStringLiteral("Recarregar"), 40, titleBar);

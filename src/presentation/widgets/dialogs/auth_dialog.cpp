@@ -58,7 +58,8 @@ AuthDialog *AuthDialog::open(QWidget *anchor, AuthService &service, QString requ
                                               .minWidth = kPanelWidth - 2 * kPanelPadding,
                                               .scrollBody = false,
                                               .padding = kPanelPadding,
-                                              .bottomPadding = kPanelPadding});
+                                              .bottomPadding = kPanelPadding,
+                                              .focusFirstField = true}); // "Usuário"
     host->setObjectName(QStringLiteral("AuthDialogHost"));
     auto *content = new AuthDialog(service, std::move(requiredPermission), host);
     host->body()->addWidget(content);

@@ -36,8 +36,10 @@ BomItemCrudDialog *BomItemCrudDialog::open(QWidget *anchor, StateContainer &cont
                                            QString produtoPai,
                                            std::optional<ProdProdutoBom> bomItem)
 {
-    auto *host = OverlayDialog::open(
-        anchor, {.title = {}, .maxWidth = kContentWidth, .minWidth = kContentWidth});
+    auto *host = OverlayDialog::open(anchor, {.title = {},
+                                              .maxWidth = kContentWidth,
+                                              .minWidth = kContentWidth,
+                                              .focusFirstField = true});
     auto *d = new BomItemCrudDialog(container, host, std::move(produtoPai), std::move(bomItem));
     host->body()->addWidget(d);
     return d;

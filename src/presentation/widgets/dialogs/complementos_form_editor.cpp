@@ -5,6 +5,8 @@
 #include "core/services/rest_client.h"
 #include "core/state/state_container.h"
 #include "domain/repositories/produto_modelo_repository.h"
+#include "presentation/widgets/dialogs/form_fields.h"
+#include "presentation/widgets/pdf_attachment_section.h"
 
 #include <QPointer>
 
@@ -56,7 +58,7 @@ ProdItemComplemento ComplementosFormEditor::record() const
     ProdItemComplemento form;
     form.codigo = _stored ? _stored->codigo : QString();
     form.idProduto = _produtoCodigo;
-    form.deposito = deposito.isEmpty() ? std::nullopt : std::optional<QString>(deposito);
+    form.deposito = formfield::textOrNull(deposito);
     form.tipoMaterial = tipoMaterial;
     form.idCiclo = idCiclo;
     form.tipoSubproduto = tipoSubproduto;
@@ -64,9 +66,16 @@ ProdItemComplemento ComplementosFormEditor::record() const
     if (!_stored) {
         return form;
     }
-    return _stored->copyWith(form, &ProdItemComplemento::idProduto, &ProdItemComplemento::deposito,
-                             &ProdItemComplemento::tipoMaterial, &ProdItemComplemento::idCiclo,
-                             &ProdItemComplemento::tipoSubproduto, &ProdItemComplemento::idCor);
+    ProdItemComplemento out =
+        _stored->copyWith(form, &ProdItemComplemento::idProduto, &ProdItemComplemento::deposito,
+                          &ProdItemComplemento::tipoMaterial, &ProdItemComplemento::idCiclo,
+                          &ProdItemComplemento::tipoSubproduto, &ProdItemComplemento::idCor);
+    // The picture the record links now, not the one it linked when the dialog opened.
+    if (const auto atual =
+            pdfanexo::currentFileName(*_container, pdfanexo::Alvo::Complemento, _produtoCodigo)) {
+        out.prodImagem = *atual;
+    }
+    return out;
 }
 
 QCoro::Task<ComplementosFormEditor::SaveResult> ComplementosFormEditor::save()

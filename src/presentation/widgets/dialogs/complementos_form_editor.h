@@ -15,9 +15,10 @@ class StateContainer;
 // subproduct type, colour) with the lists they are chosen from; saves.
 //
 // - The fields start from the stored record (a code the list lacks stays chosen as it is).
-// - An edit sends the stored record with only the form's fields replaced, so the linked
-//   product picture (`prodImagem`) and `idEmpresa` go back as they were; a new record sends
-//   them as null and an empty `codigo`.
+// - An edit sends the stored record with only the form's fields replaced, so `idEmpresa` goes
+//   back as it was, and the product picture (`prodImagem`) as the record links it at the time
+//   of the save (an upload may have linked another since the dialog opened); a new record
+//   sends them as null and an empty `codigo`.
 // - "Depósito" left empty is sent as null; blanks are sent as typed.
 class ComplementosFormEditor : public QObject {
     Q_OBJECT

@@ -7,17 +7,12 @@
 #include "core/state/state_container.h"
 #include "domain/repositories/produto_modelo_repository.h"
 #include "presentation/widgets/dialogs/form_fields.h"
+#include "presentation/widgets/pdf_attachment_section.h"
+#include "presentation/widgets/record_work.h"
 
 #include <QPointer>
 
 using namespace produtomodelo;
-
-namespace {
-std::optional<QString> unlessEmpty(const QString &text)
-{
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-} // namespace
 
 FichaFormEditor::FichaFormEditor(StateContainer &container, QString produtoCodigo,
                                  std::optional<ProdFichaProduto> stored, QObject *parent)
@@ -47,16 +42,22 @@ ProdFichaProduto FichaFormEditor::record() const
     ProdFichaProduto form;
     form.codigo = _stored ? _stored->codigo : QString();
     form.idProduto = _produtoCodigo;
-    form.codigoFicha = unlessEmpty(codigoFicha);
-    form.data = unlessEmpty(data);
-    form.acoes = unlessEmpty(acoes);
+    form.codigoFicha = formfield::textOrNull(codigoFicha);
+    form.data = formfield::textOrNull(data);
+    form.acoes = formfield::textOrNull(acoes);
     form.nrRevisao = numtext::parseWhole(nrRevisao).value;
     if (!_stored) {
         return form;
     }
-    return _stored->copyWith(form, &ProdFichaProduto::idProduto, &ProdFichaProduto::codigoFicha,
-                             &ProdFichaProduto::data, &ProdFichaProduto::acoes,
-                             &ProdFichaProduto::nrRevisao);
+    ProdFichaProduto out = _stored->copyWith(
+        form, &ProdFichaProduto::idProduto, &ProdFichaProduto::codigoFicha, &ProdFichaProduto::data,
+        &ProdFichaProduto::acoes, &ProdFichaProduto::nrRevisao);
+    // The drawing the sheet links now, not the one it linked when the dialog opened.
+    if (const auto atual = pdfanexo::currentFileName(*_container, pdfanexo::Alvo::Ficha,
+                                                     _produtoCodigo, _stored->codigo)) {
+        out.imagem = *atual;
+    }
+    return out;
 }
 
 QCoro::Task<FichaFormEditor::SaveResult> FichaFormEditor::save()
@@ -93,12 +94,18 @@ QCoro::Task<FichaFormEditor::SaveResult> FichaFormEditor::save()
     co_return result;
 }
 
-QCoro::Task<FichaFormEditor::DeleteResult> FichaFormEditor::remove(StateContainer *container,
-                                                                   QString produtoCodigo,
-                                                                   QString codigo,
-                                                                   QPointer<QObject> scope)
+QCoro::Task<FichaFormEditor::DeleteResult>
+FichaFormEditor::remove(StateContainer *container, QString produtoCodigo, QString codigo,
+                        QPointer<QObject> scope, QPointer<RecordWork> work)
 {
     DeleteResult out;
+    if (work && work->isBusy(codigo)) {
+        co_return out;
+    }
+    RecordWork::Mark busy;
+    if (work) {
+        busy = work->begin(codigo, QStringLiteral("Excluindo..."));
+    }
     auto &providers = container->get<ProdutoModeloProviders>();
     try {
         if (!co_await providers.produtoModeloRepositoryProvider().deleteFicha(codigo, scope)) {
@@ -113,6 +120,9 @@ QCoro::Task<FichaFormEditor::DeleteResult> FichaFormEditor::remove(StateContaine
     }
     if (scope) {
         providers.invalidateFichas(produtoCodigo);
+        if (providers.peekFichas(produtoCodigo)) { // a screen shows the sheets
+            co_await RecordWork::reloaded(&providers.fichasByProdutoProvider(produtoCodigo));
+        }
     }
     co_return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/record_work.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -16,8 +17,9 @@ class StateContainer;
 //
 // - Texts are sent as typed, each null when empty; the date is not checked.
 // - "Número da Revisão" must be a whole number when filled: "Digite um número válido".
-// - An edit sends the stored sheet with only the form's fields replaced, so the linked drawing
-//   (`imagem`) and `idEmpresa` go back as they were; a new sheet sends them as null.
+// - An edit sends the stored sheet with only the form's fields replaced, so `idEmpresa` goes
+//   back as it was, and the drawing (`imagem`) as the sheet links it at the time of the save;
+//   a new sheet sends them as null.
 // - A refused create or update is a failure: "Erro ao salvar: Exception: …".
 class FichaFormEditor : public QObject {
     Q_OBJECT
@@ -55,8 +57,11 @@ public:
         bool ok = false;
         QString message;
     };
+    // The sheet is busy in `work` ("Excluindo...") until the call and the reload have returned;
+    // a delete of a busy sheet does nothing (no message).
     static QCoro::Task<DeleteResult> remove(StateContainer *container, QString produtoCodigo,
-                                            QString codigo, QPointer<QObject> scope);
+                                            QString codigo, QPointer<QObject> scope,
+                                            QPointer<RecordWork> work = {});
     // The confirmation text, naming the sheet by its code (or its key).
     static QString textoConfirmacao(const produtomodelo::ProdFichaProduto &ficha);
 

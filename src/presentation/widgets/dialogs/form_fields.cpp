@@ -18,7 +18,7 @@ std::optional<QString> decimalError(const QString &typed)
 
 std::optional<QString> textOrNull(const QString &typed)
 {
-    return typed.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(typed);
+    return typed.isEmpty() ? std::nullopt : std::optional<QString>(typed);
 }
 
 QString wholeText(const std::optional<int> &value)

@@ -15,7 +15,7 @@ inline const QString kNumeroInvalido = QStringLiteral("Digite um número válido
 [[nodiscard]] std::optional<QString> wholeError(const QString &typed);
 [[nodiscard]] std::optional<QString> decimalError(const QString &typed);
 
-// A free-text field as sent: blank (nothing but spaces) is null, anything else goes as typed.
+// A free-text field as sent: null when empty, anything else as typed (blanks included).
 [[nodiscard]] std::optional<QString> textOrNull(const QString &typed);
 
 // A stored number as the field shows it: empty when absent, decimals in their text form.

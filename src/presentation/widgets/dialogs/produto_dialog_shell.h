@@ -33,10 +33,12 @@ public:
 protected:
     ProdutoDialogShell(OverlayDialog *host, const QString &objectName, int topMargin);
 
-    // Opens an overlay over the window of `anchor` and puts the dialog `make(host)` in it.
+    // Opens an overlay over the window of `anchor` and puts the dialog `make(host)` in it; the
+    // cursor starts in its first field.
     template<typename D, typename Make>
-    static D *openIn(QWidget *anchor, const OverlayDialog::Options &options, Make make)
+    static D *openIn(QWidget *anchor, OverlayDialog::Options options, Make make)
     {
+        options.focusFirstField = true;
         auto *host = OverlayDialog::open(anchor, options);
         D *d = make(host);
         host->body()->addWidget(d);

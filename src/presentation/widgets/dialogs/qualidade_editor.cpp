@@ -34,8 +34,10 @@ QCoro::Task<QualidadeEditor::SaveResult> QualidadeEditor::save()
     Q_EMIT busyChanged(true);
     try {
         ProdQualidade salva = _stored.value_or(ProdQualidade{});
-        salva.codigo = co_await providers.produtoModeloRepositoryProvider().createOrUpdateQualidade(
-            cota, _produtoCodigo, this);
+        const std::optional<QString> codigo =
+            co_await providers.produtoModeloRepositoryProvider().createOrUpdateQualidade(
+                cota, _produtoCodigo, this);
+        salva.codigo = codigo.value_or(salva.codigo);
         salva.idProduto = _produtoCodigo;
         salva.cotaControlada = cota;
         result.kind = SaveResult::Kind::Saved;

@@ -48,8 +48,10 @@ QCoro::Task<TempoProducaoEditor::SaveResult> TempoProducaoEditor::save()
     _busy = true;
     Q_EMIT changed();
     try {
-        novo.codigo = co_await providers.produtoModeloRepositoryProvider().createTempoProducao(
-            novo.idMaquina, _produtoCodigo, novo.tempo, this);
+        const std::optional<QString> codigo =
+            co_await providers.produtoModeloRepositoryProvider().createTempoProducao(
+                novo.idMaquina, _produtoCodigo, novo.tempo, this);
+        novo.codigo = codigo.value_or(QString());
         result.kind = SaveResult::Kind::Saved;
         result.tempo = novo;
         result.message = QStringLiteral("Tempo de produção adicionado!");

@@ -1,5 +1,7 @@
 #include "presentation/widgets/dialogs/tipo_subproduto_crud_dialog.h"
 
+#include "core/providers/produto_modelo_providers.h"
+#include "core/state/state_container.h"
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
@@ -20,9 +22,10 @@ QCoro::Task<std::optional<TipoSubproduto>> TipoSubprodutoCrudDialog::ask(QWidget
 
 TipoSubprodutoCrudDialog *TipoSubprodutoCrudDialog::open(QWidget *anchor, StateContainer &container)
 {
-    auto *host = OverlayDialog::open(
-        anchor,
-        {.title = QStringLiteral("Novo Tipo Subproduto"), .maxWidth = 420, .minWidth = 360});
+    auto *host = OverlayDialog::open(anchor, {.title = QStringLiteral("Novo Tipo Subproduto"),
+                                              .maxWidth = 420,
+                                              .minWidth = 360,
+                                              .focusFirstField = true});
     auto *d = new TipoSubprodutoCrudDialog(container, host);
     host->body()->addWidget(d);
     return d;
@@ -80,6 +83,14 @@ TipoSubprodutoCrudDialog::TipoSubprodutoCrudDialog(StateContainer &container, Ov
     connect(_editor, &TipoSubprodutoEditor::busyChanged, this, [this](bool busy) {
         _criar->setBusy(busy);
         _cancelar->setEnabled(!busy);
+    });
+    // Closed while "Criar" runs (Esc, a click beside it): the request ends with the dialog, and
+    // the list reloads in case the server had already stored the type, which would otherwise
+    // be missing from the dropdown and refused as a duplicate when created again.
+    connect(host, &OverlayDialog::finished, this, [this, &container](const QVariant &result) {
+        if (!result.isValid() && _editor->isBusy()) {
+            container.get<ProdutoModeloProviders>().tipoSubprodutoListProvider().invalidate();
+        }
     });
 }
 

@@ -44,8 +44,10 @@ QCoro::Task<TipoSubprodutoEditor::SaveResult> TipoSubprodutoEditor::save()
     Q_EMIT busyChanged(true);
     auto &providers = _container->get<ProdutoModeloProviders>();
     try {
-        tipo.codigo =
+        // The server stores the code it was given; its answer may name it or not.
+        const std::optional<int> codigo =
             co_await providers.produtoModeloRepositoryProvider().createTipoSubproduto(tipo, this);
+        tipo.codigo = codigo.value_or(tipo.codigo);
         if (!self) {
             co_return result;
         }

@@ -5,13 +5,15 @@
 #include "core/services/rest_client.h"
 #include "core/state/state_container.h"
 #include "domain/repositories/produto_modelo_repository.h"
+#include "presentation/widgets/record_work.h"
 
 #include <QPointer>
 
 using namespace produtomodelo;
 
 BomEditor::BomEditor(StateContainer &container, QString produtoCodigo, QObject *parent)
-    : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo))
+    : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo)),
+      _work(new RecordWork(this))
 {
     auto &providers = _container->get<ProdutoModeloProviders>();
     _bomWatch =
@@ -50,11 +52,20 @@ QString BomEditor::textoConfirmacao(const ProdProdutoBom &linha)
            linha.produtoCompDescricao.value_or(linha.produtoComp) + QStringLiteral("\"?");
 }
 
+bool BomEditor::isBusy(const ProdProdutoBom &linha) const
+{
+    return _work->isBusy(linha.produtoComp);
+}
+
 QCoro::Task<BomEditor::Outcome> BomEditor::remove(ProdProdutoBom linha)
 {
+    Outcome out;
+    if (isBusy(linha)) {
+        co_return out;
+    }
     QPointer<BomEditor> self(this);
     auto &providers = _container->get<ProdutoModeloProviders>();
-    Outcome out;
+    RecordWork::Mark busy = _work->begin(linha.produtoComp, QStringLiteral("Excluindo..."));
     try {
         const bool ok = co_await providers.produtoModeloRepositoryProvider().deleteBomItem(
             _produtoCodigo, linha.produtoComp, this);
@@ -71,6 +82,7 @@ QCoro::Task<BomEditor::Outcome> BomEditor::remove(ProdProdutoBom linha)
     if (self) {
         // Also after a refusal: the list shows what the server holds.
         providers.invalidateBom(_produtoCodigo);
+        co_await RecordWork::reloaded(&providers.bomByProdutoProvider(_produtoCodigo));
     }
     co_return out;
 }

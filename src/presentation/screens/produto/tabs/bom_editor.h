@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+class RecordWork;
 class StateContainer;
 
 // The BOM tab without widgets: the product's BOM lines and the unit list it shows them with,
@@ -33,8 +34,12 @@ public:
     [[nodiscard]] static QString textoConfirmacao(const produtomodelo::ProdProdutoBom &linha);
 
     // Deletes a line: "Componente excluído com sucesso!", or "Erro ao excluir: " + the failure
-    // (a refusal included). The BOM reloads after a delete.
+    // (a refusal included). The BOM reloads after a delete. The line is busy ("Excluindo...")
+    // until the call and the reload have returned; a delete of a busy line does nothing.
     QCoro::Task<Outcome> remove(produtomodelo::ProdProdutoBom linha);
+    // The lines with a delete running, by component code.
+    [[nodiscard]] RecordWork *work() const { return _work; }
+    [[nodiscard]] bool isBusy(const produtomodelo::ProdProdutoBom &linha) const;
     // A line was saved in the dialog: the BOM reloads.
     void reload();
 
@@ -46,4 +51,5 @@ private:
     QString _produtoCodigo;
     Watch _bomWatch;
     Watch _unidadesWatch;
+    RecordWork *_work;
 };

@@ -113,6 +113,9 @@ public:
     {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
+        if (!index.data(BomListModel::BusyRole).toString().isEmpty()) {
+            p->setOpacity(0.6);
+        }
         const CardLayout l = layoutFor(option.rect, index);
         const QRectF card = QRectF(l.card).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath path;
@@ -150,9 +153,20 @@ public:
                 y += fm2.lineSpacing();
             }
         }
-        p->drawPixmap(l.menu.center().x() - 12, l.menu.center().y() - 12,
-                      Icons::pixmap(QStringLiteral("more_vert"), kMuted, 24,
-                                    p->device()->devicePixelRatioF()));
+        const QString busy = index.data(BomListModel::BusyRole).toString();
+        if (busy.isEmpty()) {
+            p->drawPixmap(l.menu.center().x() - 12, l.menu.center().y() - 12,
+                          Icons::pixmap(QStringLiteral("more_vert"), kMuted, 24,
+                                        p->device()->devicePixelRatioF()));
+        } else {
+            // Work runs on the line: no menu; its text at the top right instead.
+            p->setFont(obsFont());
+            p->setPen(kMuted);
+            const QFontMetrics fb(obsFont());
+            const int w = fb.horizontalAdvance(busy) + 8;
+            p->drawText(QRect(l.menu.right() - w, l.menu.top(), w, l.menu.height()),
+                        Qt::AlignRight | Qt::AlignVCenter, busy);
+        }
 
         y += 12;
         p->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
@@ -196,9 +210,18 @@ private:
 
 // --- BomListModel ------------------------------------------------------------------------------
 
-BomListModel::BomListModel(SiglaFor siglaFor, QObject *parent)
-    : QAbstractListModel(parent), _siglaFor(std::move(siglaFor))
+BomListModel::BomListModel(SiglaFor siglaFor, BusyFor busyFor, QObject *parent)
+    : QAbstractListModel(parent), _siglaFor(std::move(siglaFor)), _busyFor(std::move(busyFor))
 {
+}
+
+void BomListModel::busyChanged(const QString &produtoComp)
+{
+    for (int i = 0; i < _lines.size(); ++i) {
+        if (_lines.at(i).produtoComp == produtoComp) {
+            Q_EMIT dataChanged(index(i), index(i), {BusyRole});
+        }
+    }
 }
 
 void BomListModel::setLines(const QList<ProdProdutoBom> &lines)
@@ -250,6 +273,8 @@ QVariant BomListModel::data(const QModelIndex &index, int role) const
         return _siglaFor(l.idUnidadeMed);
     case PerdaRole:
         return QString(l.perdaPercentual + QLatin1Char('%'));
+    case BusyRole:
+        return _busyFor ? _busyFor(l) : QString();
     default:
         return {};
     }

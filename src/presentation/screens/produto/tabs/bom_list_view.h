@@ -12,14 +12,18 @@
 class BomListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { ObservacaoRole = Qt::UserRole + 1, QtdeRole, UnidadeRole, PerdaRole };
+    // BusyRole: what the card shows while work runs on its line ("Excluindo..."), else empty.
+    enum Role { ObservacaoRole = Qt::UserRole + 1, QtdeRole, UnidadeRole, PerdaRole, BusyRole };
     using SiglaFor = std::function<QString(int idUnidadeMed)>;
+    using BusyFor = std::function<QString(const produtomodelo::ProdProdutoBom &line)>;
 
-    explicit BomListModel(SiglaFor siglaFor, QObject *parent = nullptr);
+    explicit BomListModel(SiglaFor siglaFor, BusyFor busyFor = {}, QObject *parent = nullptr);
 
     void setLines(const QList<produtomodelo::ProdProdutoBom> &lines);
     // The unit list changed: the "Unidade:" values are read again.
     void unitsChanged();
+    // Work on the line of component `produtoComp` started or ended.
+    void busyChanged(const QString &produtoComp);
     [[nodiscard]] const QList<produtomodelo::ProdProdutoBom> &lines() const { return _lines; }
     [[nodiscard]] const produtomodelo::ProdProdutoBom &line(int row) const
     {
@@ -33,13 +37,15 @@ public:
 
 private:
     SiglaFor _siglaFor;
+    BusyFor _busyFor;
     QList<produtomodelo::ProdProdutoBom> _lines;
 };
 
 // The list of BOM cards: a card per row painted by its delegate (title in at most two lines,
 // the remark in at most three, the menu button, a divider and the "Qtde:", "Unidade:" and
-// "Perda:" chips). A click on a card's menu button, the context-menu key or a right click asks
-// for the card's menu; Enter asks to edit the current card and Delete to delete it.
+// "Perda:" chips; a busy card is faded and shows its work's text in place of the menu button). A
+// click on a card's menu button, the context-menu key or a right click asks for the card's menu;
+// Enter asks to edit the current card and Delete to delete it.
 class BomListView : public QListView {
     Q_OBJECT
 public:

@@ -118,16 +118,22 @@ QCoro::Task<std::optional<QString>> DadosGeraisEditor::load()
     }
     QPointer<DadosGeraisEditor> self(this);
     const QString codigo = *_produtoCodigo;
+    const QString naoEncontrado = QStringLiteral("produto não encontrado");
+    _loadError.reset();
     _setLoading(true);
     std::optional<QString> failure;
+    _providers().invalidateProdutoCompleto(codigo); // a retry reads the server again
     try {
         const std::optional<ProdutoCompleto> completo =
             co_await _providers().produtoCompletoProvider(codigo).future();
         if (!self) {
             co_return std::nullopt;
         }
-        if (completo) {
+        if (!completo) {
+            _loadError = QStringLiteral("Erro ao carregar dados do produto: ") + naoEncontrado;
+        } else {
             const QJsonValue produtoCodigo = completo->produto.value(QStringLiteral("codigo"));
+            _loadError = QStringLiteral("Erro ao carregar produto: ") + naoEncontrado;
             if (!produtoCodigo.isUndefined() && !produtoCodigo.isNull()) {
                 try {
                     const auto produto = co_await _repository().getProdutoByCodigo(
@@ -141,7 +147,8 @@ QCoro::Task<std::optional<QString>> DadosGeraisEditor::load()
                 } catch (const RequestCancelledError &) {
                     co_return std::nullopt;
                 } catch (const std::exception &e) {
-                    OLOG(lcApp) << QStringLiteral("Erro ao carregar produto: ") + errorText(e);
+                    _loadError = QStringLiteral("Erro ao carregar produto: ") + errorText(e);
+                    OLOG(lcApp) << *_loadError;
                 }
             }
             ++_complementoGeneration;
@@ -157,6 +164,12 @@ QCoro::Task<std::optional<QString>> DadosGeraisEditor::load()
     }
     if (!self) {
         co_return std::nullopt;
+    }
+    if (failure) {
+        _loadError = failure;
+    }
+    if (_selectedProduto) {
+        _loadError.reset();
     }
     _setLoading(false);
     co_return failure;
@@ -203,11 +216,14 @@ QCoro::Task<DadosGeraisEditor::SaveResult> DadosGeraisEditor::save()
                 body.idProduto = produto.codigo;
                 body.tipoSubproduto = tipo;
             }
-            const QString codigo = co_await _repository().createOrUpdateComplemento(body, this);
+            const std::optional<QString> codigo =
+                co_await _repository().createOrUpdateComplemento(body, this);
             if (!self) {
                 co_return result;
             }
-            body.codigo = codigo;
+            if (codigo) {
+                body.codigo = *codigo;
+            }
             _stored = body;
             _providers().invalidateComplemento(produto.codigo);
             _providers().invalidateProdutoCompleto(produto.codigo);

@@ -68,8 +68,12 @@ public:
     [[nodiscard]] std::optional<QString> validate() const;
 
     // Loads what is stored for the page's product code (the tab shown again after the first
-    // save): the product and its complement. Answers the failure notice's text, if any.
+    // save): the product and its complement. Answers the failure notice's text, if any. Can be
+    // run again (the tab's "Tentar novamente").
     QCoro::Task<std::optional<QString>> load();
+    // Why the last load left no product to show (the stored model or its product could not be
+    // read, or were not found); none once a product is shown.
+    [[nodiscard]] const std::optional<QString> &loadError() const { return _loadError; }
     // Saves and advances (see the class comment).
     QCoro::Task<SaveResult> save();
 
@@ -93,4 +97,5 @@ private:
     ComplementoState _complementoState = ComplementoState::Unknown;
     quint64 _complementoGeneration = 0;
     bool _loading = false;
+    std::optional<QString> _loadError;
 };

@@ -5,13 +5,15 @@
 #include "core/services/rest_client.h"
 #include "core/state/state_container.h"
 #include "domain/repositories/produto_modelo_repository.h"
+#include "presentation/widgets/record_work.h"
 
 #include <QPointer>
 
 using namespace produtomodelo;
 
 ProducaoEditor::ProducaoEditor(StateContainer &container, QString produtoCodigo, QObject *parent)
-    : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo))
+    : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo)),
+      _work(new RecordWork(this))
 {
     auto &providers = _container->get<ProdutoModeloProviders>();
     _moldeWatch =
@@ -46,9 +48,13 @@ QString ProducaoEditor::textoTempo(const ProdTempoProducao &tempo)
 
 QCoro::Task<ProducaoEditor::Outcome> ProducaoEditor::remove(ProdTempoProducao tempo)
 {
+    Outcome out;
+    if (_work->isBusy(tempo.codigo)) {
+        co_return out;
+    }
     QPointer<ProducaoEditor> self(this);
     auto &providers = _container->get<ProdutoModeloProviders>();
-    Outcome out;
+    RecordWork::Mark busy = _work->begin(tempo.codigo, QStringLiteral("Excluindo..."));
     try {
         const bool ok = co_await providers.produtoModeloRepositoryProvider().deleteTempoProducao(
             tempo.codigo, this);
@@ -65,6 +71,7 @@ QCoro::Task<ProducaoEditor::Outcome> ProducaoEditor::remove(ProdTempoProducao te
     if (self) {
         // Also after a refusal: the list shows what the server holds.
         providers.invalidateTempos(_produtoCodigo);
+        co_await RecordWork::reloaded(&providers.tempoProducaoByProdutoProvider(_produtoCodigo));
     }
     co_return out;
 }

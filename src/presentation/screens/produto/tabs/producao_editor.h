@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+class RecordWork;
 class StateContainer;
 
 // The production tab without widgets: the product's mould and its production times, and
@@ -32,8 +33,12 @@ public:
     [[nodiscard]] static QString textoTempo(const produtomodelo::ProdTempoProducao &tempo);
 
     // Deletes a time: "Tempo de produção excluído!", or "Erro ao excluir: " + the failure (a
-    // refusal included). The times reload afterwards either way.
+    // refusal included). The times reload afterwards either way. The time is busy
+    // ("Excluindo...") until the call and the reload have returned; a delete of a busy time
+    // does nothing.
     QCoro::Task<Outcome> remove(produtomodelo::ProdTempoProducao tempo);
+    // The times with a delete running, by key.
+    [[nodiscard]] RecordWork *work() const { return _work; }
 
 Q_SIGNALS:
     void changed();
@@ -43,4 +48,5 @@ private:
     QString _produtoCodigo;
     Watch _moldeWatch;
     Watch _temposWatch;
+    RecordWork *_work;
 };

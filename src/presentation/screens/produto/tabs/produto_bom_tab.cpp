@@ -8,6 +8,7 @@
 #include "presentation/screens/produto/tabs/card_list_area.h"
 #include "presentation/widgets/dialogs/bom_item_crud_dialog.h"
 #include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/record_work.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,7 +20,10 @@ ProdutoBomTab::ProdutoBomTab(StateContainer &container, QString produtoCodigo, Q
 {
     setObjectName(QStringLiteral("ProdutoBomTab"));
     _editor = new BomEditor(container, _produtoCodigo, this);
-    _model = new BomListModel([this](int id) { return _editor->siglaUnidade(id); }, this);
+    _model = new BomListModel(
+        [this](int id) { return _editor->siglaUnidade(id); },
+        [this](const ProdProdutoBom &l) { return _editor->work()->text(l.produtoComp); }, this);
+    connect(_editor->work(), &RecordWork::changed, _model, &BomListModel::busyChanged);
 
     auto *col = new QVBoxLayout(this);
     const int margin = responsiveValue<int>(this, 16, 20, 24, 24);
@@ -46,6 +50,7 @@ ProdutoBomTab::ProdutoBomTab(StateContainer &container, QString produtoCodigo, Q
 
     connect(_list, &BomListView::menuRequested, this,
             [this](int row, QPoint pos) { _showMenu(row, pos); });
+    // A line being deleted offers neither its menu nor its keys (both refuse a busy line).
     connect(_list, &BomListView::editRequested, this,
             [this](int row) { _showBomItemDialog(_model->line(row)); });
     connect(_list, &BomListView::deleteRequested, this,
@@ -83,6 +88,9 @@ pform::PopupMenu *ProdutoBomTab::_showMenu(int row, QPoint globalPos)
         return nullptr;
     }
     const ProdProdutoBom linha = _model->line(row);
+    if (_editor->isBusy(linha)) {
+        return nullptr;
+    }
     QPointer<ProdutoBomTab> self(this);
     return pform::PopupMenu::show(_list, globalPos,
                                   {{QStringLiteral("edit"), QStringLiteral("edit"),
@@ -90,7 +98,7 @@ pform::PopupMenu *ProdutoBomTab::_showMenu(int row, QPoint globalPos)
                                    {QStringLiteral("delete"), QStringLiteral("delete"),
                                     QStringLiteral("Excluir"), Colors::danger}},
                                   [self, linha](const QString &value) {
-                                      if (!self) {
+                                      if (!self || self->_editor->isBusy(linha)) {
                                           return;
                                       }
                                       if (value == QLatin1String("edit")) {
@@ -103,6 +111,9 @@ pform::PopupMenu *ProdutoBomTab::_showMenu(int row, QPoint globalPos)
 
 QCoro::Task<> ProdutoBomTab::_showBomItemDialog(std::optional<ProdProdutoBom> item)
 {
+    if (item && _editor->isBusy(*item)) {
+        co_return;
+    }
     QPointer<ProdutoBomTab> self(this);
     const auto salvo =
         co_await BomItemCrudDialog::ask(this, *_container, _produtoCodigo, std::move(item));
@@ -113,6 +124,9 @@ QCoro::Task<> ProdutoBomTab::_showBomItemDialog(std::optional<ProdProdutoBom> it
 
 QCoro::Task<> ProdutoBomTab::_showDeleteConfirmation(ProdProdutoBom linha)
 {
+    if (_editor->isBusy(linha)) {
+        co_return; // its delete runs already
+    }
     QPointer<ProdutoBomTab> self(this);
     const bool sim = co_await pform::confirm(this, QStringLiteral("Confirmar Exclusão"),
                                              BomEditor::textoConfirmacao(linha),
@@ -120,7 +134,7 @@ QCoro::Task<> ProdutoBomTab::_showDeleteConfirmation(ProdProdutoBom linha)
     if (!self || !sim) {
         co_return;
     }
-    const auto r = co_await _editor->remove(linha);
+    const auto r = co_await _editor->remove(linha); // nothing when a delete of it already runs
     if (!self || r.message.isEmpty()) {
         co_return;
     }

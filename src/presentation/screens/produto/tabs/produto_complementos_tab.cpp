@@ -9,6 +9,7 @@
 #include "presentation/widgets/dialogs/complementos_crud_dialog.h"
 #include "presentation/widgets/pdf_attachment_section.h"
 #include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/record_work.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,9 +43,11 @@ QString textOf(const AsyncValue<QString> &v)
 
 ProdutoComplementosTab::ProdutoComplementosTab(StateContainer &container, QString produtoCodigo,
                                                QWidget *parent)
-    : QWidget(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo))
+    : QWidget(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo)),
+      _work(new RecordWork(this))
 {
     setObjectName(QStringLiteral("ProdutoComplementosTab"));
+    connect(_work, &RecordWork::changed, this, [this] { _refreshEdit(); });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -180,11 +183,12 @@ void ProdutoComplementosTab::_buildComplementosCard(const ProdItemComplemento &c
     config.alvo = pdfanexo::Alvo::Complemento;
     config.produtoCodigo = _produtoCodigo;
     config.fileName = c.prodImagem;
-    _pdf = new PdfAttachmentSection(*_container, config, this, card);
+    _pdf = new PdfAttachmentSection(*_container, config, this, _work, card);
     col->addWidget(_pdf);
     _card = card;
     _cardLayout->addWidget(card);
     card->show();
+    _refreshEdit();
 
     // Each code is looked up on its own; "N/A" without a code, with no request.
     auto &p = _container->get<ProdutoModeloProviders>();
@@ -194,6 +198,17 @@ void ProdutoComplementosTab::_buildComplementosCard(const ProdItemComplemento &c
     _descricaoWatches[2] = p.tipoSubprodutoDescricaoProvider(c.tipoSubproduto).watch(this, update);
     _descricaoWatches[3] = p.corDescricaoProvider(c.idCor).watch(this, update);
     _refreshDescricoes();
+}
+
+void ProdutoComplementosTab::_refreshEdit()
+{
+    // An edit built while the picture changes would write the old name back.
+    if (_edit && _card) {
+        const bool busy = _work->isBusy(_produtoCodigo);
+        _edit->setEnabled(!busy);
+        _edit->setToolTip(busy ? _work->text(_produtoCodigo)
+                               : QStringLiteral("Editar Complementos"));
+    }
 }
 
 void ProdutoComplementosTab::_refreshDescricoes()
@@ -212,6 +227,9 @@ void ProdutoComplementosTab::_refreshDescricoes()
 
 QCoro::Task<> ProdutoComplementosTab::_showComplementosDialog(std::optional<ProdItemComplemento> c)
 {
+    if (c && _work->isBusy(_produtoCodigo)) {
+        co_return;
+    }
     QPointer<ProdutoComplementosTab> self(this);
     const auto salvo =
         co_await ComplementosCrudDialog::ask(this, *_container, _produtoCodigo, std::move(c));

@@ -13,11 +13,14 @@ class PdfAttachmentSection;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class RecordWork;
 class StateContainer;
 
 // "COMPLEMENTOS": the product's complementary data as a card (warehouse, and the material type,
 // cycle, subproduct type and colour looked up by code) with the product picture's PDF section,
-// or the empty state with "Cadastrar Complementos". Both open the complement dialog.
+// or the empty state with "Cadastrar Complementos". Both open the complement dialog. While the
+// picture is being uploaded or removed (and the record reloads after it), the card's edit button
+// is disabled.
 class ProdutoComplementosTab : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +34,8 @@ public:
     [[nodiscard]] QStringList lines() const;
     [[nodiscard]] QPushButton *editButton() const { return _edit; }
     [[nodiscard]] PdfAttachmentSection *pdfSection() const { return _pdf; }
+    // The work running on the record (its PDF's upload or removal).
+    [[nodiscard]] RecordWork *work() const { return _work; }
 
     QCoro::Task<> _showComplementosDialog(std::optional<produtomodelo::ProdItemComplemento> c = {});
 
@@ -38,9 +43,11 @@ private:
     void _refresh();
     void _buildComplementosCard(const produtomodelo::ProdItemComplemento &c);
     void _refreshDescricoes();
+    void _refreshEdit();
 
     StateContainer *_container;
     QString _produtoCodigo;
+    RecordWork *_work;
     Watch _watch;
     Watch _descricaoWatches[4];
     std::optional<produtomodelo::ProdItemComplemento> _shown;

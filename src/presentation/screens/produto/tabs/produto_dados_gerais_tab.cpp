@@ -56,6 +56,27 @@ ProdutoDadosGeraisTab::ProdutoDadosGeraisTab(StateContainer &container,
     _loadingSpinner = new Spinner(32, Colors::primary, content);
     col->addWidget(_loadingSpinner, 0, Qt::AlignHCenter);
 
+    // The stored model could not be read: its code, why, and a way to try again.
+    _loadFailure = new InfoCard(QStringLiteral("Produto"), content);
+    _loadFailure->setObjectName(QStringLiteral("DadosGeraisFalha"));
+    {
+        auto *card = static_cast<InfoCard *>(_loadFailure);
+        card->body()->setSpacing(8);
+        card->body()->addWidget(pform::infoTile(
+            QStringLiteral("Código"), _editor->produtoCodigo().value_or(QString()), card));
+        _loadFailureText = ui::label(QString(), 14, QFont::Normal, Colors::danger, card);
+        _loadFailureText->setObjectName(QStringLiteral("DadosGeraisFalhaTexto"));
+        _loadFailureText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        card->body()->addWidget(_loadFailureText);
+        _retry = pform::primaryButton(QStringLiteral("Tentar novamente"), QStringLiteral("refresh"),
+                                      card);
+        _retry->setObjectName(QStringLiteral("DadosGeraisTentarNovamente"));
+        connect(_retry, &QPushButton::clicked, this, [this] { _loadProdutoData(); });
+        card->body()->addWidget(_retry, 0, Qt::AlignLeft);
+    }
+    _loadFailure->hide();
+    col->addWidget(_loadFailure);
+
     _detail = new QWidget(content);
     auto *detailCol = new QVBoxLayout(_detail);
     detailCol->setContentsMargins(0, 8, 0, 0);
@@ -195,6 +216,9 @@ void ProdutoDadosGeraisTab::_refresh()
         _search->setError(std::nullopt);
     }
     _loadingSpinner->setVisible(_editor->isLoading() && !produto);
+    const bool falhou = !produto && !_editor->isLoading() && _editor->loadError().has_value();
+    _loadFailureText->setText(_editor->loadError().value_or(QString()));
+    _loadFailure->setVisible(falhou);
     _detail->setVisible(produto.has_value());
     if (produto && (!_info || _infoFor != produto->codigo)) {
         delete _info.data();
@@ -284,6 +308,9 @@ QCoro::Task<> ProdutoDadosGeraisTab::_openTipoSubprodutoDialog()
 
 QCoro::Task<> ProdutoDadosGeraisTab::_loadProdutoData()
 {
+    if (_editor->isLoading()) {
+        co_return;
+    }
     QPointer<ProdutoDadosGeraisTab> self(this);
     const auto failure = co_await _editor->load();
     if (self && failure) {

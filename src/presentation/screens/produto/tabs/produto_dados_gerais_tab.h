@@ -42,6 +42,10 @@ public:
     [[nodiscard]] QPushButton *cancelButton() const { return _cancel; }
     // The lower part (product card, section 2, buttons): shown while a product is chosen.
     [[nodiscard]] QWidget *detail() const { return _detail; }
+    // Shown instead when the stored model or its product could not be read: the product code,
+    // the failure and "Tentar novamente" (which loads again).
+    [[nodiscard]] QWidget *loadFailure() const { return _loadFailure; }
+    [[nodiscard]] QPushButton *retryButton() const { return _retry; }
 
     QCoro::Task<> _handleSave();
     QCoro::Task<> _loadProdutoData();
@@ -65,6 +69,9 @@ private:
 
     ProdutoSearchField *_search = nullptr;
     Spinner *_loadingSpinner = nullptr;
+    QWidget *_loadFailure = nullptr;
+    QLabel *_loadFailureText = nullptr;
+    QPushButton *_retry = nullptr;
     QWidget *_detail = nullptr;
     QVBoxLayout *_infoHost = nullptr;
     QPointer<QWidget> _info;

@@ -10,6 +10,7 @@
 #include "presentation/widgets/dialogs/ficha_tecnica_crud_dialog.h"
 #include "presentation/widgets/pdf_attachment_section.h"
 #include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/record_work.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,9 +22,11 @@ using namespace produtomodelo;
 
 ProdutoFichaTecnicaTab::ProdutoFichaTecnicaTab(StateContainer &container, QString produtoCodigo,
                                                QWidget *parent)
-    : QWidget(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo))
+    : QWidget(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo)),
+      _work(new RecordWork(this))
 {
     setObjectName(QStringLiteral("ProdutoFichaTecnicaTab"));
+    connect(_work, &RecordWork::changed, this, [this] { _refreshMenus(); });
     auto *col = new QVBoxLayout(this);
     const int margin = responsiveValue<int>(this, 16, 20, 24, 24);
     col->setContentsMargins(margin, margin, margin, margin / 2);
@@ -108,6 +111,27 @@ PdfAttachmentSection *ProdutoFichaTecnicaTab::pdfSection(const QString &codigo) 
     return nullptr;
 }
 
+QPushButton *ProdutoFichaTecnicaTab::menuButton(const QString &codigo) const
+{
+    for (QWidget *card : cards()) {
+        if (card->property("codigo").toString() == codigo) {
+            return card->findChild<QPushButton *>(QStringLiteral("FichaMenu"));
+        }
+    }
+    return nullptr;
+}
+
+void ProdutoFichaTecnicaTab::_refreshMenus()
+{
+    // A sheet with work running offers neither edit nor delete.
+    for (QWidget *card : cards()) {
+        const QString codigo = card->property("codigo").toString();
+        if (auto *menu = card->findChild<QPushButton *>(QStringLiteral("FichaMenu"))) {
+            menu->setEnabled(!_work->isBusy(codigo));
+        }
+    }
+}
+
 void ProdutoFichaTecnicaTab::_refresh()
 {
     const auto &v =
@@ -131,6 +155,7 @@ void ProdutoFichaTecnicaTab::_refresh()
             _list = list;
             _listLayout->addWidget(list);
             list->show();
+            _refreshMenus();
         }
         if (_shown.isEmpty()) {
             _area->showEmpty();
@@ -191,12 +216,15 @@ QWidget *ProdutoFichaTecnicaTab::_buildFichaCard(const ProdFichaProduto &ficha, 
     config.fichaKey = ficha.codigo;
     config.codigoFicha = ficha.codigoFicha;
     config.fileName = ficha.imagem;
-    col->addWidget(new PdfAttachmentSection(*_container, config, this, card));
+    col->addWidget(new PdfAttachmentSection(*_container, config, this, _work, card));
     return card;
 }
 
 pform::PopupMenu *ProdutoFichaTecnicaTab::_showMenu(const ProdFichaProduto &ficha, QPoint globalPos)
 {
+    if (_work->isBusy(ficha.codigo)) {
+        return nullptr;
+    }
     QPointer<ProdutoFichaTecnicaTab> self(this);
     return pform::PopupMenu::show(this, globalPos,
                                   {{QStringLiteral("edit"), QStringLiteral("edit"),
@@ -204,7 +232,7 @@ pform::PopupMenu *ProdutoFichaTecnicaTab::_showMenu(const ProdFichaProduto &fich
                                    {QStringLiteral("delete"), QStringLiteral("delete"),
                                     QStringLiteral("Excluir"), Colors::danger}},
                                   [self, ficha](const QString &value) {
-                                      if (!self) {
+                                      if (!self || self->_work->isBusy(ficha.codigo)) {
                                           return;
                                       }
                                       if (value == QLatin1String("edit")) {
@@ -217,6 +245,9 @@ pform::PopupMenu *ProdutoFichaTecnicaTab::_showMenu(const ProdFichaProduto &fich
 
 QCoro::Task<> ProdutoFichaTecnicaTab::_showFichaDialog(std::optional<ProdFichaProduto> ficha)
 {
+    if (ficha && _work->isBusy(ficha->codigo)) {
+        co_return;
+    }
     QPointer<ProdutoFichaTecnicaTab> self(this);
     const bool editing = ficha.has_value();
     const auto salvo =
@@ -231,6 +262,9 @@ QCoro::Task<> ProdutoFichaTecnicaTab::_showFichaDialog(std::optional<ProdFichaPr
 
 QCoro::Task<> ProdutoFichaTecnicaTab::_deleteFicha(ProdFichaProduto ficha)
 {
+    if (_work->isBusy(ficha.codigo)) {
+        co_return; // its delete, or its drawing's upload or removal, runs already
+    }
     QPointer<ProdutoFichaTecnicaTab> self(this);
     const bool sim = co_await pform::confirm(this, QStringLiteral("Confirmar exclusão"),
                                              FichaFormEditor::textoConfirmacao(ficha),
@@ -238,7 +272,8 @@ QCoro::Task<> ProdutoFichaTecnicaTab::_deleteFicha(ProdFichaProduto ficha)
     if (!self || !sim) {
         co_return;
     }
-    const auto r = co_await FichaFormEditor::remove(_container, _produtoCodigo, ficha.codigo, this);
+    const auto r =
+        co_await FichaFormEditor::remove(_container, _produtoCodigo, ficha.codigo, this, _work);
     if (!self || r.message.isEmpty()) {
         co_return;
     }

@@ -13,6 +13,7 @@ class CardListArea;
 class PdfAttachmentSection;
 class QPushButton;
 class QVBoxLayout;
+class RecordWork;
 class StateContainer;
 namespace pform {
 class PopupMenu;
@@ -21,7 +22,8 @@ class PopupMenu;
 // "FICHA TÉCNICA": the product's technical sheets, one card each (code, revision and date, the
 // actions, and the drawing's PDF section) with a menu to edit or delete the sheet, the empty
 // state, and "Adicionar". A product has a handful of revisions, so each sheet is a small card
-// widget in a scrolling column.
+// widget in a scrolling column. While a sheet is being deleted or its drawing uploaded or
+// removed (and the list reloads after it), its menu is disabled.
 class ProdutoFichaTecnicaTab : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +38,10 @@ public:
     [[nodiscard]] const QList<produtomodelo::ProdFichaProduto> &fichas() const { return _shown; }
     // The PDF section of the card of the sheet with key `codigo` (null when not shown).
     [[nodiscard]] PdfAttachmentSection *pdfSection(const QString &codigo) const;
+    // The menu button of the card of the sheet with key `codigo` (null when not shown).
+    [[nodiscard]] QPushButton *menuButton(const QString &codigo) const;
+    // The work running on the sheets (deletes, drawings' uploads and removals), by key.
+    [[nodiscard]] RecordWork *work() const { return _work; }
 
     QCoro::Task<> _showFichaDialog(std::optional<produtomodelo::ProdFichaProduto> ficha = {});
     QCoro::Task<> _deleteFicha(produtomodelo::ProdFichaProduto ficha);
@@ -49,8 +55,11 @@ private:
     void _refresh();
     QWidget *_buildFichaCard(const produtomodelo::ProdFichaProduto &ficha, QWidget *parent);
 
+    void _refreshMenus();
+
     StateContainer *_container;
     QString _produtoCodigo;
+    RecordWork *_work;
     Watch _watch;
     QList<produtomodelo::ProdFichaProduto> _shown;
     bool _built = false;

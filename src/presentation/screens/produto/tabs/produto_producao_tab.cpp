@@ -7,6 +7,7 @@
 #include "presentation/widgets/dialogs/molde_crud_dialog.h"
 #include "presentation/widgets/dialogs/tempo_producao_dialog.h"
 #include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/record_work.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -87,6 +88,7 @@ ProdutoProducaoTab::ProdutoProducaoTab(StateContainer &container, QString produt
     col->addStretch(1);
 
     connect(_editor, &ProducaoEditor::changed, this, &ProdutoProducaoTab::_refresh);
+    connect(_editor->work(), &RecordWork::changed, this, [this] { _buildTemposSection(); });
     _refresh();
 }
 
@@ -231,6 +233,15 @@ void ProdutoProducaoTab::_buildTemposSection()
                                        QString::number(tempo.idMaquina));
             connect(excluir, &QPushButton::clicked, this,
                     [this, tempo] { _deleteTempoProducao(tempo); });
+            // A time being deleted says so and cannot be confirmed again.
+            const QString busy = _editor->work()->text(tempo.codigo);
+            if (!busy.isEmpty()) {
+                auto *busyLabel = ui::label(busy, 13, QFont::Normal, kMuted, card);
+                busyLabel->setObjectName(QStringLiteral("TempoOcupado"));
+                busyLabel->setWordWrap(false);
+                row->addWidget(busyLabel);
+                excluir->setEnabled(false);
+            }
             row->addWidget(excluir);
             card->body()->addLayout(row);
             _deleteButtons << excluir;
@@ -278,6 +289,9 @@ QCoro::Task<> ProdutoProducaoTab::_showTempoProducaoDialog()
 
 QCoro::Task<> ProdutoProducaoTab::_deleteTempoProducao(ProdTempoProducao tempo)
 {
+    if (_editor->work()->isBusy(tempo.codigo)) {
+        co_return; // its delete runs already
+    }
     QPointer<ProdutoProducaoTab> self(this);
     const bool sim = co_await pform::confirm(this, QStringLiteral("Confirmar exclusão"),
                                              ProducaoEditor::textoConfirmacao(tempo),
@@ -285,7 +299,7 @@ QCoro::Task<> ProdutoProducaoTab::_deleteTempoProducao(ProdTempoProducao tempo)
     if (!self || !sim) {
         co_return;
     }
-    const auto r = co_await _editor->remove(tempo);
+    const auto r = co_await _editor->remove(tempo); // nothing when a delete of it already runs
     if (!self || r.message.isEmpty()) {
         co_return;
     }

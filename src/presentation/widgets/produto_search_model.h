@@ -3,6 +3,7 @@
 #include "domain/models/produto_modelo_records.h"
 
 #include <QAbstractListModel>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <optional>

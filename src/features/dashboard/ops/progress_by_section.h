@@ -4,6 +4,7 @@
 #include "core/state/data_source.h"
 #include "domain/models/statistics_records.h"
 
+#include <QFrame>
 #include <QPointer>
 #include <QWidget>
 #include <functional>

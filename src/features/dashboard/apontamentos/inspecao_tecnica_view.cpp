@@ -484,9 +484,14 @@ QWidget *InspecaoTecnicaView::_buildMedicaoRow(int i, const QString &label, cons
     auto *sv = new QVBoxLayout(statusBox);
     sv->setContentsMargins(0, 0, 0, 0);
     sv->setSpacing(4);
-    sv->addWidget(ui::label(QStringLiteral("Status"), 13, QFont::Medium, Colors::textMuted, statusBox));
+    auto *statusCaption =
+        ui::label(QStringLiteral("Status"), 13, QFont::Medium, Colors::textMuted, statusBox);
+    sv->addWidget(statusCaption);
     _status[i] = new QComboBox(statusBox);
     _status[i]->setObjectName(QStringLiteral("StatusCombo"));
+    // Three lists share the caption "Status": the name says which measurement each one judges.
+    _status[i]->setAccessibleName(QStringLiteral("Status de ") + label.toLower());
+    statusCaption->setBuddy(_status[i]);
     _status[i]->setPlaceholderText(QStringLiteral("Selecione"));
     _status[i]->addItem(QStringLiteral("✓ Conforme"), QStringLiteral("C"));
     _status[i]->addItem(QStringLiteral("✗ Não Conforme"), QStringLiteral("N"));

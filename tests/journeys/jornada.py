@@ -279,6 +279,41 @@ class Journey:
         # Every read goes to the application: no stale copies of names, states or children.
         self.app.setCacheMask(self.pyatspi.cache.NONE)
 
+    def start_reader(self):
+        """Starts a second client of the tree that reads all of it over and over, as a screen
+        reader does, while the journey goes on (it stops with the journey)."""
+        return self._spawn([sys.executable, os.path.join(HERE, "leitor.py"), str(self.app_proc.pid)],
+                           "leitor.log")
+
+    def remember_children(self):
+        """What a screen reader that keeps a copy of the tree holds: each object and how many
+        children it had when it was read."""
+        seen = []
+        for acc in self.walk(showing=False):
+            with contextlib.suppress(Exception):
+                seen.append((acc, acc.childCount))
+        return seen
+
+    def read_remembered(self, seen):
+        """Asks the objects of an older copy of the tree for their children by the old counts,
+        as such a reader does after the window changed; the client must answer (an object or
+        nothing), not crash."""
+        asked = 0
+        for acc, count in seen:
+            for i in range(count):
+                with contextlib.suppress(Exception):
+                    child = acc.getChildAtIndex(i)
+                    asked += 1
+                    if child is not None:
+                        child.name
+            self._check_alive()
+        return asked
+
+    def reader_rounds(self):
+        """How many whole reads of the tree the reader has finished."""
+        lines = [l for l in self._read("leitor.log").splitlines() if l.endswith(" leituras")]
+        return int(lines[-1].split()[1]) if lines else 0
+
     def _check_alive(self):
         if self.app_proc is not None and self.app_proc.poll() is not None:
             raise JourneyFailure(f"a aplicação terminou durante o passo '{self._step}' "
@@ -615,6 +650,8 @@ class Journey:
         self.key("BackSpace")
         if text:
             self.type_keys(text)
+        if self.role(acc) == "password text":
+            return  # a password field does not tell its text
         self.wait(lambda: self.text_of(acc) == text, f"'{acc.name}' com o texto '{text}'"
                   f" (tem '{self.text_of(acc)}')")
 

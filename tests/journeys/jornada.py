@@ -462,6 +462,21 @@ class Journey:
         what = f"{role or 'objeto'} '{name or contains}'"
         return self.wait(lambda: self.find(role, name, root, contains), what, timeout)
 
+    def labels_of(self, acc):
+        """The names of the objects that label acc (its caption, for a screen reader)."""
+        out = []
+        for r in acc.getRelationSet():
+            if r.getRelationType() == self.pyatspi.RELATION_LABELLED_BY:
+                out += [r.getTarget(i).name for i in range(r.getNTargets())]
+        return out
+
+    def find_labelled(self, role, label, root=None):
+        """The object of that role whose caption (or own name) is label."""
+        for acc in self.walk(root):
+            if self.role(acc) == role and (acc.name == label or label in self.labels_of(acc)):
+                return acc
+        return None
+
     def wait_gone(self, role=None, name=None, root=None, contains=None, timeout=None):
         what = f"sumir {role or 'objeto'} '{name or contains}'"
         return self.wait(lambda: self.find(role, name, root, contains) is None, what, timeout)
@@ -630,7 +645,7 @@ class Journey:
         # it to the client's top window under which acc lies.
         x, y, w, h = self.extents(acc)
         if w > 0 and h > 0:
-            self.x("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+            self.x("mousemove", str(x + w // 2), str(y + h // 2))
         ids = self.x("search", "--onlyvisible", "--pid", str(self.app_proc.pid), "--name", ".").split()
         best = None
         for wid in ids:
@@ -661,33 +676,21 @@ class Journey:
         return acc
 
     def choose(self, combo, option):
-        """Opens a combo box and picks an option by its text."""
-        self.press(combo)
-        item = self.wait(lambda: self._combo_item(combo, option), f"opção '{option}' de '{combo.name}'")
-        self.press(item) if self._has_action(item) else self._select_in_list(item)
-        self.wait(lambda: option in (combo.name or "") or self._combo_text(combo) == option,
-                  f"'{combo.name}' mostrando '{option}'")
+        """Opens a combo box's list and clicks one of its options, as a user does."""
+        action = combo.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("ShowMenu") if "ShowMenu" in names else 0)
+        item = self.wait(lambda: next((a for a in self.walk(combo) if self.role(a) == "list item"
+                                       and a.name == option and self.showing(a)), None),
+                         f"a opção '{option}' na lista aberta")
+        self.click(item)
+        self.wait(lambda: self.text_of(combo) == option, f"a lista mostrando '{option}'")
 
-    def _combo_item(self, combo, option):
-        for acc in self.walk(combo, showing=False):
-            if self.role(acc) in ("list item", "menu item") and (acc.name or "") == option:
-                return acc
-        return None
-
-    def _combo_text(self, combo):
-        with contextlib.suppress(Exception):
-            return self.text_of(combo)
-        return ""
-
-    def _has_action(self, acc):
-        with contextlib.suppress(NotImplementedError):
-            return acc.queryAction().nActions > 0
-        return False
-
-    def _select_in_list(self, item):
-        parent = item.parent
-        sel = parent.querySelection()
-        sel.selectChild(item.getIndexInParent())
+    def click(self, acc):
+        """A left click in the middle of acc."""
+        x, y, w, h = self.extents(acc)
+        self._activate_window_of(acc)
+        self.x("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
 
     # --- the demo backend ----------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "features/dashboard/apontamentos/widgets/produto_info_completo_card.h"
 #include "presentation/widgets/web_pdf_viewer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -489,9 +490,13 @@ QWidget *InspecaoTecnicaView::_buildMedicaoRow(int i, const QString &label, cons
     sv->addWidget(statusCaption);
     _status[i] = new QComboBox(statusBox);
     _status[i]->setObjectName(QStringLiteral("StatusCombo"));
-    // Three lists share the caption "Status": the name says which measurement each one judges.
-    _status[i]->setAccessibleName(QStringLiteral("Status de ") + label.toLower());
+    // Three lists share the caption "Status": their names say which measurement each one judges
+    // (a screen reader names a list by its caption, and by its choice once there is one).
+    const QString nomeStatus = QStringLiteral("Status de ") + label.toLower();
+    statusCaption->setAccessibleName(nomeStatus);
     statusCaption->setBuddy(_status[i]);
+    _status[i]->setAccessibleName(nomeStatus);
+    _status[i]->view()->setAccessibleName(nomeStatus);
     _status[i]->setPlaceholderText(QStringLiteral("Selecione"));
     _status[i]->addItem(QStringLiteral("✓ Conforme"), QStringLiteral("C"));
     _status[i]->addItem(QStringLiteral("✗ Não Conforme"), QStringLiteral("N"));

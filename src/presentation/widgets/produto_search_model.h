@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QCoro/QCoroTask>
 #include <optional>
 
 class ProdutoModeloRepository;

@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QFrame>
 #include <QWidget>
 #include <functional>
 

@@ -6,7 +6,6 @@
 
 #include <QFrame>
 #include <QPointer>
-#include <QFrame>
 #include <QWidget>
 #include <functional>
 

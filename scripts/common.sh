@@ -9,6 +9,9 @@ DEB_PACKAGES=(
   qt6-base-dev qt6-websockets-dev qt6-pdf-dev qt6-httpserver-dev
   libqt6sql6-sqlite qcoro-qt6-dev libzip-dev libexpat1-dev libqt6opengl6-dev libxkbcommon-dev
   xvfb xauth curl openssl dpkg-dev
+  # The user journeys: Debian's python3 with pyatspi, the session and accessibility buses, keys
+  # typed into the display, and a PDF's text read back.
+  python3 python3-pyatspi at-spi2-core dbus dbus-x11 xdotool poppler-utils
 )
 
 install_debian_packages() {

@@ -137,6 +137,7 @@ class Journey:
         self.app = None
         self.base_url = None
         self.visited = set()
+        self._geometry = {}
         self._step = "início"
 
     # --- set-up and tear-down ----------------------------------------------------------------
@@ -471,9 +472,10 @@ class Journey:
         return out
 
     def find_labelled(self, role, label, root=None):
-        """The object of that role whose caption (or own name) is label."""
+        """The object of that role whose caption (own name, description or label) is label."""
         for acc in self.walk(root):
-            if self.role(acc) == role and (acc.name == label or label in self.labels_of(acc)):
+            if self.role(acc) == role and (acc.name == label or acc.description == label
+                                           or label in self.labels_of(acc)):
                 return acc
         return None
 
@@ -642,20 +644,23 @@ class Journey:
 
     def _activate_window_of(self, acc):
         # Without a window manager, X gives the keys to the window that has the input focus: hand
-        # it to the client's top window under which acc lies.
+        # it to the client's top window under which acc lies (when it does not have it already).
         x, y, w, h = self.extents(acc)
-        if w > 0 and h > 0:
-            self.x("mousemove", str(x + w // 2), str(y + h // 2))
         ids = self.x("search", "--onlyvisible", "--pid", str(self.app_proc.pid), "--name", ".").split()
         best = None
         for wid in ids:
-            geo = self.x("getwindowgeometry", "--shell", wid)
-            vals = dict(line.split("=", 1) for line in geo.split() if "=" in line)
-            wx, wy, ww, wh = (int(vals[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+            if wid not in self._geometry:
+                geo = self.x("getwindowgeometry", "--shell", wid)
+                vals = dict(line.split("=", 1) for line in geo.split() if "=" in line)
+                self._geometry[wid] = tuple(int(vals[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+            wx, wy, ww, wh = self._geometry[wid]
             if wx <= x + 1 and wy <= y + 1 and x + w <= wx + ww + 1 and y + h <= wy + wh + 1:
                 if best is None or ww * wh < best[1]:
                     best = (wid, ww * wh)
-        if best:
+        focused = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+        if best and focused != best[0]:  # (no window has the focus at first: PointerRoot)
+            if w > 0 and h > 0:
+                self.x("mousemove", str(x + w // 2), str(y + h // 2))
             self.x("windowfocus", "--sync", best[0])
 
     def fill(self, acc, text):

@@ -143,6 +143,7 @@ void ProdutoSearchField::_showPopup()
         lay->setContentsMargins(1, 4, 1, 4);
         _list = new QListView(_popup);
         _list->setObjectName(QStringLiteral("ProdutoSearchOptions"));
+        _list->setAccessibleName(QStringLiteral("Produtos encontrados"));
         _list->setModel(_model);
         _list->setItemDelegate(new TwoLineDelegate(_list));
         _list->setFocusPolicy(Qt::NoFocus); // typing stays in the field

@@ -174,7 +174,8 @@ class Journey:
         if failed:
             self._print_app_log()
             sys.exit(1)
-        self.log(f"ok em {time.monotonic() - self.started:.1f} s")
+        self.log(f"nomes conferidos em {len(self.visited)} telas e diálogos; ok em "
+                 f"{time.monotonic() - self.started:.1f} s")
         if self._own_work:
             shutil.rmtree(self.work, ignore_errors=True)
         sys.exit(0)

@@ -10,6 +10,9 @@ DEB_PACKAGES=(
   libqt6sql6-sqlite qcoro-qt6-dev libzip-dev libexpat1-dev libqt6opengl6-dev libxkbcommon-dev
   xvfb xauth curl openssl dpkg-dev
   qt6-translations-l10n # Qt's own dialogs in Portuguese
+  # The user journeys: Debian's python3 with pyatspi, the session and accessibility buses, keys
+  # typed into the display, and a PDF's text read back.
+  python3 python3-pyatspi at-spi2-core dbus dbus-x11 xdotool poppler-utils
 )
 
 install_debian_packages() {

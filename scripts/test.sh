@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite: a check of the Debian package,
 # the demo backend's own tests, then the client's tests (CTest, offscreen) built with
-# AddressSanitizer and UndefinedBehaviorSanitizer. With ORVANTO_SKIP_SANITIZERS=1 the client's
+# AddressSanitizer and UndefinedBehaviorSanitizer, with the user journeys (label journey) driving
+# the plain build's client on their own display. With ORVANTO_SKIP_SANITIZERS=1 the client's
 # tests run in the plain build instead.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 export QT_QPA_PLATFORM=offscreen
@@ -42,8 +43,10 @@ if [ "${ORVANTO_SKIP_SANITIZERS:-0}" != "1" ]; then
   # Line tables only (-g1): enough for the sanitizers' reports, much cheaper to build. Shared
   # libraries: each test program would otherwise carry its own instrumented copy of both (some
   # 190 MB apiece, over 13 GB for the suite).
+  # The user journeys of this suite drive the plain build's client (the one users get), once.
   configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-    -DORVANTO_WERROR=$werror -DORVANTO_SANITIZE=ON -DORVANTO_BUILD_BENCH=OFF -DORVANTO_SHARED_LIBS=ON
+    -DORVANTO_WERROR=$werror -DORVANTO_SANITIZE=ON -DORVANTO_BUILD_BENCH=OFF -DORVANTO_SHARED_LIBS=ON \
+    "-DORVANTO_JOURNEY_APP=$ROOT/build-app/src/orvanto"
   # Leak detection stays on: a coroutine frame left waiting for a request or a dialog, or an
   # object left without an owner, when its window or the state container goes is a leak, and
   # fails the run. (The few leaks inside Qt itself are suppressed in tests/lsan.supp, which the

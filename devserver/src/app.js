@@ -53,6 +53,12 @@ export function createApp(o = {}) {
     router.add('GET', '/__test__/fault', () => ({ status: 200, body: faults.list }));
     router.add('DELETE', '/__test__/fault', () => ({ status: 200, body: { success: true, removed: faults.clear() } }));
     router.add('POST', '/__test__/ws/drop', () => ({ status: 200, body: { success: true, closed: timers.dropAll() } }));
+    // Machine stops have no read in the contract: tests that drive a client check them here.
+    router.add('GET', '/__test__/paradas', ({ st, query }) => {
+      const id = query.get('idApProd');
+      const paradas = id === null ? st.paradas : st.paradas.filter((p) => String(p.idApProd) === id);
+      return { status: 200, body: paradas };
+    });
   }
 
   /** Applies a matching fault; true when it already answered the request. */

@@ -103,6 +103,20 @@ test('the timer WebSocket can be refused and dropped', async () => {
   await closed;
 });
 
+test('the stops of a logging can be read back', async () => {
+  const ap = srv.app.store.state.apontamentos.find((a) => a.idApProd === 5);
+  const antes = (await rest(srv.url, 'GET', '/__test__/paradas?idApProd=5')).body.length;
+  await gqlOk(srv.url, DOC.iniciarParada, {
+    input: { idApProd: 5, codOp: ap.codOp, codMaq: ap.codMaq, codDepto: ap.codDepto, codOperador: ap.codOperador, codigoMotivo: 2 },
+  });
+  const r = await rest(srv.url, 'GET', '/__test__/paradas?idApProd=5');
+  assert.equal(r.status, 200);
+  assert.equal(r.body.length, antes + 1);
+  assert.deepEqual([r.body.at(-1).codigoMotivo, r.body.at(-1).dthFim], [2, null]);
+  assert.ok(r.body.every((p) => p.idApProd === 5));
+  assert.ok((await rest(srv.url, 'GET', '/__test__/paradas')).body.length >= r.body.length);
+});
+
 test('invalid fault descriptions are refused', async (t) => {
   const cases = [{}, { path: '/x' }, { path: 'x', status: 500 }, { path: '/x', status: 99 }, { path: '/x', delayMs: -1 }, { path: '/x', status: 500, times: 0 }];
   for (const desc of cases) {
@@ -113,8 +127,8 @@ test('invalid fault descriptions are refused', async (t) => {
 test('without test mode the test routes do not exist', async () => {
   const plain = await startServer({ seed: fixtureSeed });
   try {
-    for (const [method, path] of [['POST', '/__test__/reset'], ['POST', '/__test__/fault'], ['DELETE', '/__test__/fault']]) {
-      assert.equal((await rest(plain.url, method, path, {})).status, 404);
+    for (const [method, path] of [['POST', '/__test__/reset'], ['POST', '/__test__/fault'], ['DELETE', '/__test__/fault'], ['GET', '/__test__/paradas']]) {
+      assert.equal((await rest(plain.url, method, path, method === 'GET' ? undefined : {})).status, 404);
     }
   } finally {
     await plain.close();

@@ -1,6 +1,7 @@
 #include "app/my_app.h"
 
 #include "core/routes/router.h"
+#include "core/widgets/accessible_scroll_area.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
@@ -11,6 +12,9 @@
 MyApp::MyApp(StateContainer &container, Options options, QWidget *parent)
     : QWidget(parent), _container(&container), _options(std::move(options))
 {
+    // Before any scroll area is asked for its accessible view (a screen reader may read the
+    // window from its first frame on).
+    accessible_scroll_area::install();
     setObjectName(QStringLiteral("MyApp"));
     setWindowTitle(QStringLiteral("Orvanto"));
     setMinimumSize(360, 480);

@@ -50,6 +50,18 @@ CalendarMonthView::CalendarMonthView(QDate first, QDate last, QDate today, QWidg
     connect(_next, &QPushButton::clicked, this, [this] { moveFocus(_focused.addMonths(1)); });
     _focused = std::clamp(_today.isValid() ? _today : _first, _first, _last);
     setMonth(_focused.year(), _focused.month());
+    describeFocused();
+}
+
+void CalendarMonthView::describeFocused()
+{
+    // The grid is drawn, not made of widgets: a screen reader learns the day the keys are on
+    // from the calendar's description ("Dia em foco: quinta-feira, 3 de dezembro de 2026").
+    const QString text = QStringLiteral("Dia em foco: ") +
+                         ptBR().toString(_focused, QStringLiteral("dddd, d 'de' MMMM 'de' yyyy"));
+    if (accessibleDescription() != text) {
+        setAccessibleDescription(text);
+    }
 }
 
 void CalendarMonthView::setMonth(int year, int month)
@@ -71,6 +83,7 @@ void CalendarMonthView::setMonth(int year, int month)
         _focused = std::clamp(
             QDate(_month.year(), _month.month(), std::min(_focused.day(), _month.daysInMonth())),
             _first, _last);
+        describeFocused();
     }
     update();
     if (changed) {
@@ -140,6 +153,7 @@ void CalendarMonthView::moveFocus(QDate day)
     if (_focused.year() != _month.year() || _focused.month() != _month.month()) {
         setMonth(_focused.year(), _focused.month());
     }
+    describeFocused();
     update();
 }
 
@@ -148,6 +162,7 @@ void CalendarMonthView::mousePressEvent(QMouseEvent *event)
     const QDate day = dayAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && isSelectable(day)) {
         _focused = day;
+        describeFocused();
         setFocus(Qt::MouseFocusReason);
         Q_EMIT dayChosen(day);
         update();

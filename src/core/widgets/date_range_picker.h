@@ -16,7 +16,8 @@ class QPushButton;
 // the day, a range picker takes two).
 //
 // Keyboard: arrows move the focused day (across months), Page Up / Page Down change the month,
-// Home / End go to the month's first / last day, Enter or Space choose the focused day.
+// Home / End go to the month's first / last day, Enter or Space choose the focused day. Its
+// accessible description names the focused day.
 class CalendarMonthView : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +47,7 @@ protected:
 
 private:
     [[nodiscard]] QRect gridRect() const;
+    void describeFocused();
     [[nodiscard]] QDate dayAt(QPoint pos) const;
     void moveFocus(QDate day);
 

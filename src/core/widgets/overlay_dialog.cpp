@@ -3,6 +3,7 @@
 #include "core/widgets/theme.h"
 
 #include <QAbstractSpinBox>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
@@ -22,6 +23,43 @@
 
 namespace {
 constexpr int kWindowMargin = 24;
+
+// Screen readers see the in-window dialog as a modal dialog named by its title (or by the
+// accessible name its content gives it).
+class OverlayDialogAccessible : public QAccessibleWidget {
+public:
+    explicit OverlayDialogAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Dialog) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.modal = true;
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString s = QAccessibleWidget::text(t);
+        if (t != QAccessible::Name || !s.isEmpty()) {
+            return s;
+        }
+        // A dialog that draws its own header: its first text is its title.
+        for (const QLabel *l : widget()->findChildren<QLabel *>()) {
+            if (l->isVisibleTo(widget()) && !l->text().trimmed().isEmpty()) {
+                return l->text().trimmed();
+            }
+        }
+        return s;
+    }
+};
+
+QAccessibleInterface *overlayDialogFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("OverlayDialog") && object && object->isWidgetType()) {
+        return new OverlayDialogAccessible(static_cast<QWidget *>(object));
+    }
+    return nullptr;
+}
 } // namespace
 
 OverlayDialog *OverlayDialog::open(QWidget *anchor, Options options)
@@ -61,6 +99,12 @@ OverlayDialog::OverlayDialog(QWidget *window, Options options)
     : QWidget(window), _options(std::move(options))
 {
     setObjectName(QStringLiteral("OverlayDialog"));
+    static const bool accessible = [] {
+        QAccessible::installFactory(overlayDialogFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+    setAccessibleName(_options.title);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
 
@@ -119,6 +163,7 @@ OverlayDialog::OverlayDialog(QWidget *window, Options options)
 void OverlayDialog::setTitle(const QString &title)
 {
     _title->setText(title);
+    setAccessibleName(title);
     _title->setVisible(!title.isEmpty());
     relayout();
 }

@@ -3,10 +3,13 @@
 #include "core/widgets/icons.h"
 #include "core/widgets/theme.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QFontMetricsF>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QStackedLayout>
@@ -148,6 +151,7 @@ ExpandableSection::ExpandableSection(const QString &title, const QString &icon, 
         row->addWidget(new IconLabel(icon, Colors::primary, 22, _header));
     }
     _title = ui::label(title, 16, QFont::DemiBold, Colors::primary, _header);
+    _header->setAccessibleName(title);
     row->addWidget(_title, 1);
     _arrow = new IconLabel(QStringLiteral("expand_more"), Colors::primary, 24, _header);
     row->addWidget(_arrow);
@@ -182,7 +186,11 @@ void ExpandableSection::setExpanded(bool expanded)
     Q_EMIT expandedChanged(expanded);
 }
 
-void ExpandableSection::setTitle(const QString &title) { _title->setText(title); }
+void ExpandableSection::setTitle(const QString &title)
+{
+    _title->setText(title);
+    _header->setAccessibleName(title);
+}
 
 // --- AnimatedSwitcher ------------------------------------------------------------------------
 
@@ -345,6 +353,69 @@ QPushButton *iconButton(const QString &icon, const QColor &color, const QString 
                          .arg(size / 2)
                          .arg(Theme::cssAlpha(color, 0.12), Theme::cssAlpha(color, 0.18)));
     return b;
+}
+
+namespace {
+
+// Keeps a field's leading icon at its left edge, vertically centred, whatever the field's size.
+class FieldIconPlacer : public QObject {
+public:
+    FieldIconPlacer(QLineEdit *edit, QLabel *icon) : QObject(icon), _edit(edit), _icon(icon)
+    {
+        edit->installEventFilter(this);
+        place();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _edit && event->type() == QEvent::Resize) {
+            place();
+        }
+        return false;
+    }
+
+private:
+    void place()
+    {
+        _icon->move(kFieldIconLeft, (_edit->height() - _icon->height()) / 2);
+    }
+
+    static constexpr int kFieldIconLeft = 10;
+    QLineEdit *_edit;
+    QLabel *_icon;
+};
+
+constexpr int kFieldIconSize = 20;
+
+} // namespace
+
+QLabel *fieldIcon(QLineEdit *edit, const QString &icon, const QColor &color)
+{
+    auto *label = new IconLabel(icon, color, kFieldIconSize, edit);
+    label->setObjectName(QStringLiteral("FieldIcon"));
+    label->setFixedSize(kFieldIconSize, kFieldIconSize);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0;"));
+    new FieldIconPlacer(edit, label);
+    QMargins m = edit->textMargins();
+    m.setLeft(m.left() + kFieldIconSize + 8);
+    edit->setTextMargins(m);
+    return label;
+}
+
+QAction *fieldButton(QLineEdit *edit, const QString &icon, const QColor &color, const QString &name)
+{
+    QAction *action = edit->addAction(Icons::icon(icon, color), QLineEdit::TrailingPosition);
+    action->setText(name);
+    action->setToolTip(name);
+    // The field shows the action as a tool button of its own, created just now (the last one).
+    const auto buttons = edit->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+    if (!buttons.isEmpty()) {
+        buttons.last()->setAccessibleName(name);
+        buttons.last()->setToolTip(name);
+    }
+    action->setVisible(false);
+    return action;
 }
 
 QFrame *divider(QWidget *parent, const QColor &color)

@@ -9,6 +9,9 @@
 #include <QWidget>
 #include <functional>
 
+class QAction;
+class QLineEdit;
+
 class QVBoxLayout;
 class QHBoxLayout;
 class QStackedLayout;
@@ -171,6 +174,12 @@ QPushButton *outlinedButton(const QString &text, const QColor &color, const QStr
 // A round icon-only button with a tooltip.
 QPushButton *iconButton(const QString &icon, const QColor &color, const QString &tooltip = {},
                         int size = 40, QWidget *parent = nullptr);
+// A decorative icon at the start of a text field. It is an image, not a button, so a screen
+// reader passes it by (a QLineEdit action would show up as a push button without a name).
+QLabel *fieldIcon(QLineEdit *edit, const QString &icon, const QColor &color);
+// An icon button at the end of a text field (clear, for instance), with `name` as its tooltip and
+// as the name a screen reader says. Hidden until shown with setVisible(true) on the action.
+QAction *fieldButton(QLineEdit *edit, const QString &icon, const QColor &color, const QString &name);
 // A 1-pixel horizontal line.
 QFrame *divider(QWidget *parent = nullptr, const QColor &color = QColor(0xE0, 0xE0, 0xE0));
 // A rounded box with a background colour at `alpha`, a border at `borderAlpha`, and a layout.

@@ -356,8 +356,12 @@ ComboInput::ComboInput(const QString &label, QWidget *parent) : OutlinedField(la
     _combo->setMinimumHeight(32);
     _combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _combo->setMinimumContentsLength(8);
+    // A screen reader names a list by its choice once it has one: the caption (painted by the
+    // field, not a label) goes to its description too, and names the list of choices.
     _combo->setAccessibleName(label);
+    _combo->setAccessibleDescription(label);
     _combo->setView(new QListView(_combo)); // the style sheet below applies to the list too
+    _combo->view()->setAccessibleName(label);
     _combo->setStyleSheet(QStringLiteral(
         "QComboBox { background: transparent; border: none; padding: 4px 0; color: #2C3E50; }"
         "QComboBox::drop-down { border: none; width: 0px; }"
@@ -375,6 +379,7 @@ ComboInput::ComboInput(const QString &label, QWidget *parent) : OutlinedField(la
     arrow->setFocusPolicy(Qt::NoFocus);
     arrow->setCursor(Qt::PointingHandCursor);
     arrow->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    arrow->setAccessibleName(QStringLiteral("Abrir lista de ") + label);
     connect(arrow, &QPushButton::clicked, _combo, [combo = _combo] {
         if (combo->isEnabled()) {
             combo->setFocus(Qt::MouseFocusReason);

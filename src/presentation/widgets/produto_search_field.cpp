@@ -2,6 +2,7 @@
 
 #include "core/widgets/icons.h"
 #include "core/widgets/theme.h"
+#include "core/widgets/ui_kit.h"
 #include "presentation/widgets/produto_search_model.h"
 
 #include <QAction>
@@ -73,12 +74,8 @@ ProdutoSearchField::ProdutoSearchField(ProdutoSearchModel *model, Options option
     _input = new pform::TextInput(_options.label, _options.hint, this);
     col->addWidget(_input);
     QLineEdit *e = _input->edit();
-    e->addAction(Icons::icon(QStringLiteral("search"), Colors::textMuted),
-                 QLineEdit::LeadingPosition);
-    _clear = e->addAction(Icons::icon(QStringLiteral("clear"), Colors::textMuted),
-                          QLineEdit::TrailingPosition);
-    _clear->setToolTip(QStringLiteral("Limpar"));
-    _clear->setVisible(false);
+    ui::fieldIcon(e, QStringLiteral("search"), Colors::textMuted);
+    _clear = ui::fieldButton(e, QStringLiteral("clear"), Colors::textMuted, QStringLiteral("Limpar"));
     connect(_clear, &QAction::triggered, this, [this] {
         if (_locked) {
             return;
@@ -146,6 +143,7 @@ void ProdutoSearchField::_showPopup()
         lay->setContentsMargins(1, 4, 1, 4);
         _list = new QListView(_popup);
         _list->setObjectName(QStringLiteral("ProdutoSearchOptions"));
+        _list->setAccessibleName(QStringLiteral("Produtos encontrados"));
         _list->setModel(_model);
         _list->setItemDelegate(new TwoLineDelegate(_list));
         _list->setFocusPolicy(Qt::NoFocus); // typing stays in the field

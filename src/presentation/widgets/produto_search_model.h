@@ -6,7 +6,6 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
-#include <QCoro/QCoroTask>
 #include <optional>
 
 class ProdutoModeloRepository;

@@ -228,6 +228,20 @@ void ActiveApontamentoItem::_atualizarTimer()
     if (comMotivo) {
         _motivo->setText(QStringLiteral("Motivo: ") + *s.motivoPausa());
     }
+    _atualizarNomeAcessivel();
+}
+
+void ActiveApontamentoItem::_atualizarNomeAcessivel()
+{
+    // What a screen reader says for the item: which logging it continues (not its clock, which
+    // changes every second).
+    const QString nome = QStringLiteral("OP ") + QString::number(_apontamento.codOp) +
+                         QStringLiteral(" – ") + _departamento->text() + QStringLiteral(", ") +
+                         _maquina->text() +
+                         (isPausado() ? QStringLiteral(", pausado") : QStringLiteral(", ativo"));
+    if (accessibleName() != nome) {
+        setAccessibleName(nome);
+    }
 }
 
 void ActiveApontamentoItem::_atualizarNomes()
@@ -254,6 +268,7 @@ void ActiveApontamentoItem::_atualizarNomes()
         }
     }
     _maquina->setText(maquina);
+    _atualizarNomeAcessivel();
 }
 
 void ActiveApontamentoItem::_atualizarProducao()

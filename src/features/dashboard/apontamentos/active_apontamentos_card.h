@@ -45,6 +45,7 @@ private:
     void _atualizarTimer();
     void _atualizarNomes();
     void _atualizarProducao();
+    void _atualizarNomeAcessivel();
 
     StateContainer *_container;
     ApontamentoProducao _apontamento;

@@ -63,6 +63,8 @@ OpCard::OpCard(StateContainer &container, OrdemProducao op, QWidget *parent)
     const QString titulo = _op.descricao && !_op.descricao->isEmpty()
                                ? *_op.descricao
                                : QStringLiteral("OP #") + QString::number(_op.codOp);
+    // A screen reader says which OP the row chooses: its number and what it makes.
+    _linha->setAccessibleName(OpStatus::nomeAcessivel(_op));
     auto *tituloLabel = ui::label(titulo, 16, QFont::DemiBold, Colors::primary, _linha);
     tituloLabel->setObjectName(QStringLiteral("TituloOp"));
     textos->addWidget(tituloLabel);
@@ -202,13 +204,10 @@ EscolhaOpView::EscolhaOpView(StateContainer &container, QWidget *parent)
     _busca->setAccessibleName(QStringLiteral("Buscar OP"));
     _busca->setMinimumHeight(44);
     _busca->setFont(Theme::font(15));
-    _busca->addAction(Icons::icon(QStringLiteral("search"), Colors::textMuted),
-                      QLineEdit::LeadingPosition);
-    _limpar = _busca->addAction(Icons::icon(QStringLiteral("close"), Colors::textMuted),
-                                QLineEdit::TrailingPosition);
+    ui::fieldIcon(_busca, QStringLiteral("search"), Colors::textMuted);
+    _limpar = ui::fieldButton(_busca, QStringLiteral("close"), Colors::textMuted,
+                              QStringLiteral("Limpar"));
     _limpar->setObjectName(QStringLiteral("LimparBusca"));
-    _limpar->setToolTip(QStringLiteral("Limpar"));
-    _limpar->setVisible(false);
     rotulo->setBuddy(_busca);
     body->addWidget(_busca);
 

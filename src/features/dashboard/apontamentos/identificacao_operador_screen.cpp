@@ -113,8 +113,7 @@ IdentificacaoOperadorScreen::IdentificacaoOperadorScreen(StateContainer &contain
     _campo->setAccessibleName(QStringLiteral("Código do Crachá"));
     _campo->setFont(Theme::font(17));
     _campo->setMinimumHeight(48);
-    _campo->addAction(Icons::icon(QStringLiteral("badge"), Colors::textMuted),
-                      QLineEdit::LeadingPosition);
+    ui::fieldIcon(_campo, QStringLiteral("badge"), Colors::textMuted);
     rotuloCampo->setBuddy(_campo);
     painel->addWidget(_campo);
 

@@ -16,6 +16,7 @@
 #include "features/dashboard/apontamentos/widgets/produto_info_completo_card.h"
 #include "presentation/widgets/web_pdf_viewer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -484,9 +485,18 @@ QWidget *InspecaoTecnicaView::_buildMedicaoRow(int i, const QString &label, cons
     auto *sv = new QVBoxLayout(statusBox);
     sv->setContentsMargins(0, 0, 0, 0);
     sv->setSpacing(4);
-    sv->addWidget(ui::label(QStringLiteral("Status"), 13, QFont::Medium, Colors::textMuted, statusBox));
+    auto *statusCaption =
+        ui::label(QStringLiteral("Status"), 13, QFont::Medium, Colors::textMuted, statusBox);
+    sv->addWidget(statusCaption);
     _status[i] = new QComboBox(statusBox);
     _status[i]->setObjectName(QStringLiteral("StatusCombo"));
+    // Three lists share the caption "Status": their names say which measurement each one judges
+    // (a screen reader names a list by its caption, and by its choice once there is one).
+    const QString nomeStatus = QStringLiteral("Status de ") + label.toLower();
+    statusCaption->setAccessibleName(nomeStatus);
+    statusCaption->setBuddy(_status[i]);
+    _status[i]->setAccessibleName(nomeStatus);
+    _status[i]->view()->setAccessibleName(nomeStatus);
     _status[i]->setPlaceholderText(QStringLiteral("Selecione"));
     _status[i]->addItem(QStringLiteral("✓ Conforme"), QStringLiteral("C"));
     _status[i]->addItem(QStringLiteral("✗ Não Conforme"), QStringLiteral("N"));

@@ -1,15 +1,25 @@
 #include "features/dashboard/apontamentos/tap_frame.h"
 
+#include "core/widgets/tap_accessible.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
 TapFrame::TapFrame(QWidget *parent) : QFrame(parent)
 {
+    tap_accessible::expose("TapFrame"); // before anything asks for its accessible view
     setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+}
+
+void TapFrame::tap()
+{
+    if (_tapEnabled) {
+        Q_EMIT clicked();
+    }
 }
 
 void TapFrame::setTapEnabled(bool enabled)

@@ -4,9 +4,11 @@
 
 // A frame that acts as one button: a click, or Enter or Space while it has the focus, emits
 // clicked(). Rows, list items and chips of the operator screens are built on it so that they can
-// hold any layout and still be reached with the keyboard.
+// hold any layout and still be reached with the keyboard. Screen readers see a push button named
+// by its accessible name (or else by the texts it shows), which they can press.
 class TapFrame : public QFrame {
     Q_OBJECT
+    Q_PROPERTY(bool tapEnabled READ isTapEnabled WRITE setTapEnabled)
 public:
     explicit TapFrame(QWidget *parent = nullptr);
 
@@ -14,6 +16,8 @@ public:
     // tooltip).
     void setTapEnabled(bool enabled);
     [[nodiscard]] bool isTapEnabled() const { return _tapEnabled; }
+    // What a click does (when taps are enabled).
+    Q_INVOKABLE void tap();
 
 Q_SIGNALS:
     void clicked();

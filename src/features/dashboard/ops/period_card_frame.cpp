@@ -31,6 +31,9 @@ PeriodCardFrame buildPeriodCard(QWidget *owner, const QString &title, const QStr
     });
     auto *more = ui::iconButton(QStringLiteral("more_vert"), Colors::primary,
                                 QStringLiteral("Mais"), 36, card);
+    // Both cards have these two buttons: a screen reader says which card each one belongs to.
+    expand->setAccessibleName(QStringLiteral("Ampliar ") + title);
+    more->setAccessibleName(QStringLiteral("Mais – ") + title);
     card->headerActions()->addWidget(expand);
     card->headerActions()->addWidget(more);
 

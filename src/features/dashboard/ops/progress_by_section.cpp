@@ -7,6 +7,7 @@
 #include "core/widgets/stat_card.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "features/dashboard/apontamentos/tap_frame.h"
 #include "features/dashboard/ops/period_card_frame.h"
 
 #include <QButtonGroup>
@@ -278,17 +279,17 @@ DepartmentProgressTile::DepartmentProgressTile(StateContainer &container, int co
     auto *col = new QVBoxLayout(tile);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    // The heading: name and sums, the bar; a click or Enter / Space folds it in or out.
-    _heading = new QFrame(tile);
+    // The heading: name and sums, the bar; a click or Enter / Space folds it in or out. Screen
+    // readers see a push button named by the section, its sums as its description.
+    auto *heading = new TapFrame(tile);
+    _heading = heading;
     _heading->setObjectName(QStringLiteral("TileHeading"));
-    _heading->setFocusPolicy(Qt::StrongFocus);
-    _heading->setCursor(Qt::PointingHandCursor);
-    _heading->setAttribute(Qt::WA_StyledBackground);
+    _heading->setAccessibleName(_nomeDepartamento);
     _heading->setStyleSheet(
         QStringLiteral("#TileHeading { border-radius: 8px; }"
                        "#TileHeading:hover { background: rgba(44,62,80,0.04); }"
                        "#TileHeading:focus { background: rgba(44,62,80,0.08); }"));
-    _heading->installEventFilter(this);
+    connect(heading, &TapFrame::clicked, this, [this] { setExpanded(!_expanded); });
     auto *headCol = new QVBoxLayout(_heading);
     headCol->setContentsMargins(8, 8, 8, 8);
     headCol->setSpacing(6);
@@ -355,20 +356,6 @@ bool DepartmentProgressTile::eventFilter(QObject *watched, QEvent *event)
     if (watched == _state && event->type() == QEvent::Resize &&
         _state->currentWidget() == _error) {
         _state->setFixedHeight(_error->heightForWidth(_state->width()));
-    }
-    if (watched == _heading) {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            setExpanded(!_expanded);
-            return true;
-        }
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-                setExpanded(!_expanded);
-                return true;
-            }
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -449,6 +436,9 @@ void DepartmentProgressTile::_rebuild()
     const stats::SectionProgress progress = stats::sectionProgress(v.value(), _statusFilter);
     _soma->setText(QString::number(progress.produced) + QStringLiteral(" / ") +
                    QString::number(progress.ordered));
+    _heading->setAccessibleDescription(QString::number(progress.produced) +
+                                       QStringLiteral(" itens produzidos de ") +
+                                       QString::number(progress.ordered));
     _bar->setValue(std::min(1.0, progress.progress), ChartPalette::sectionColor(_nomeDepartamento));
     _bar->setToolTip(QString::number(progress.produced) + QStringLiteral(" itens produzidos de ") +
                      QString::number(progress.ordered));

@@ -6,7 +6,6 @@
 
 #include <QFrame>
 #include <QPointer>
-#include <QFrame>
 #include <QWidget>
 #include <functional>
 
@@ -93,9 +92,6 @@ public:
     [[nodiscard]] QWidget *heading() const { return _heading; }
     [[nodiscard]] QString stateText() const; // the failure text, when failed
     void applySizes(double titlePx, double sectionPx, double filterPx);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _rebuild();

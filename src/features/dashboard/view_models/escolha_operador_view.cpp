@@ -166,6 +166,7 @@ DepartamentoChip::DepartamentoChip(DepartamentoNoCiclo info, QWidget *parent)
 {
     setObjectName(QStringLiteral("DepartamentoChip"));
     setToolTip(_info.tooltip());
+    setAccessibleName(_info.departamento.descDepto);
     setTapEnabled(_info.permitido);
     QString fundo = QStringLiteral("white");
     QString borda = QStringLiteral("1px solid #B0BEC5");
@@ -490,6 +491,7 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
             auto *chip = new TapFrame;
             chip->setObjectName(QStringLiteral("MaquinaChip"));
             chip->setProperty("codMaq", m.codMaq);
+            chip->setAccessibleName(m.descMaq);
             chip->setStyleSheet(
                 QStringLiteral("#MaquinaChip { background: white; border: 1px solid #B0BEC5; "
                                "border-radius: 16px; }"

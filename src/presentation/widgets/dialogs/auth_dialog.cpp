@@ -27,7 +27,7 @@ QLineEdit *campo(const QString &placeholder, const QString &icon, QWidget *paren
     f->setAccessibleName(placeholder);
     f->setFont(Theme::font(15));
     f->setMinimumHeight(48);
-    f->addAction(Icons::icon(icon, Colors::textMuted), QLineEdit::LeadingPosition);
+    ui::fieldIcon(f, icon, Colors::textMuted);
     f->setStyleSheet(QStringLiteral(
         "QLineEdit { background: #F5F7FA; border: 1px solid transparent; border-radius: 8px;"
         " padding: 0 10px; color: #2C3E50; lineedit-password-character: 8226; }"
@@ -227,8 +227,10 @@ void AuthDialog::_applyObscure()
         _obscurePassword ? QStringLiteral("visibility") : QStringLiteral("visibility_off");
     _eye->setIcon(Icons::icon(icon, Colors::textMuted));
     _eye->setProperty("iconName", icon);
-    _eye->setToolTip(_obscurePassword ? QStringLiteral("Mostrar senha")
-                                      : QStringLiteral("Ocultar senha"));
+    const QString acao =
+        _obscurePassword ? QStringLiteral("Mostrar senha") : QStringLiteral("Ocultar senha");
+    _eye->setToolTip(acao);
+    _eye->setAccessibleName(acao);
 }
 
 void AuthDialog::_setLoading(bool loading)

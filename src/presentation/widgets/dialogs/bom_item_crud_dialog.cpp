@@ -84,6 +84,7 @@ BomItemCrudDialog::BomItemCrudDialog(StateContainer &container, OverlayDialog *h
          .maxPopupWidth = 600},
         this);
     _produto->setLocked(editing);
+    _produto->edit()->setAccessibleName(QStringLiteral("Produto Componente *")); // its caption
     connect(_produto, &ProdutoSearchField::chosen, this, [this](const Produto &p) {
         _editor->setSelectedProduto(p);
         if (_tentou) {
@@ -211,6 +212,10 @@ void BomItemCrudDialog::_refreshUnidades()
             _unidadeContent = _unidade;
             _unidadeLayout->addWidget(_unidade);
             _unidade->show();
+            // Made after the other fields (once the units arrive), it takes its place in the Tab
+            // order as it has on screen: after the quantity, before the loss.
+            QWidget::setTabOrder(_quantidade->edit(), _unidade->combo());
+            QWidget::setTabOrder(_unidade->combo(), _perda->edit());
         }
         QComboBox *combo = _unidade->combo();
         const QSignalBlocker block(combo);

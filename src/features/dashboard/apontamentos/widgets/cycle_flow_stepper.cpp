@@ -1,6 +1,7 @@
 #include "features/dashboard/apontamentos/widgets/cycle_flow_stepper.h"
 
 #include "core/widgets/icons.h"
+#include "core/widgets/tap_accessible.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 
@@ -37,6 +38,7 @@ StepItem::StepItem(const ProgressoDepto &depto, bool isCurrent, bool isComplete,
     : QWidget(parent), _depto(depto), _isCurrent(isCurrent), _isComplete(isComplete),
       _podeApontar(podeApontar), _action(std::move(action))
 {
+    tap_accessible::expose("StepItem"); // before anything asks for its accessible view
     setObjectName(QStringLiteral("StepItem_") + QString::number(depto.codDepto));
     setFixedWidth(kStepWidth);
     setAccessibleName(depto.descDepto);

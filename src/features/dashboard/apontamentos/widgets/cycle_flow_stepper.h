@@ -14,9 +14,11 @@ class QScrollArea;
 
 // One department of the cycle flow: a circle in the state's colour with its icon, the name, the
 // count, a small bar when the department has a maximum, and a "Bloqueado" or "Final" tag. It reacts
-// to clicks (and Space/Enter when focused) only when it was given an action.
+// to clicks (and Space/Enter when focused) only when it was given an action; screen readers see a
+// push button, disabled without an action.
 class StepItem : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(bool tapEnabled READ hasAction)
 public:
     enum class Estado { Bloqueado, Completo, Atual, NaoIniciado, EmAndamento };
 
@@ -35,6 +37,8 @@ public:
     // Whether the small bar under the count is shown (a maximum present and not 0).
     [[nodiscard]] bool hasBar() const;
     [[nodiscard]] const ProgressoDepto &depto() const { return _depto; }
+    // What a click does (with an action).
+    Q_INVOKABLE void tap() { activate(); }
 
 Q_SIGNALS:
     void tapped();

@@ -43,8 +43,9 @@ FormTextField::FormTextField(Style style, QWidget *parent) : QFrame(parent), _st
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(4);
+    QLabel *label = nullptr;
     if (!_style.label.isEmpty()) {
-        auto *label = ui::label(_style.label, 13, QFont::Medium, Colors::textMuted, this);
+        label = ui::label(_style.label, 13, QFont::Medium, Colors::textMuted, this);
         label->setObjectName(QStringLiteral("FormFieldLabel"));
         outer->addWidget(label);
     }
@@ -70,6 +71,11 @@ FormTextField::FormTextField(Style style, QWidget *parent) : QFrame(parent), _st
         _edit->setInputMethodHints(Qt::ImhDigitsOnly);
     }
     _edit->installEventFilter(this);
+    // The caption names the field for a screen reader (it sits outside the field's own box).
+    _edit->setAccessibleName(_style.label.isEmpty() ? _style.hint : _style.label);
+    if (label) {
+        label->setBuddy(_edit);
+    }
     row->addWidget(_edit, 1);
     _suffix = ui::label(_style.suffix, 13, QFont::Normal, Colors::textMuted, _box);
     _suffix->setWordWrap(false);
@@ -156,6 +162,8 @@ FormTextArea::FormTextArea(const QString &label, const QString &hint, const QStr
     _edit->setStyleSheet(QStringLiteral(
         "QPlainTextEdit { background: transparent; border: none; padding: 0; color: #2C3E50; }"));
     _edit->setTabChangesFocus(true);
+    _edit->setAccessibleName(label);
+    caption->setBuddy(_edit);
     const int lineHeight = QFontMetrics(_edit->font()).lineSpacing();
     _edit->setFixedHeight(lineHeight * lines + 12);
     row->addWidget(_edit, 1);

@@ -49,6 +49,7 @@ OpFilhaItem::OpFilhaItem(OrdemProducao op, std::function<void()> onTap, QWidget 
     const QString titulo = _op.descricao && !_op.descricao->isEmpty()
                                ? *_op.descricao
                                : QStringLiteral("OP #") + QString::number(_op.codOp);
+    setAccessibleName(OpStatus::nomeAcessivel(_op));
     auto *tituloLabel = ui::label(titulo, 15, QFont::DemiBold, Colors::primary, this);
     tituloLabel->setObjectName(QStringLiteral("TituloOpFilha"));
     textos->addWidget(tituloLabel);

@@ -1,5 +1,7 @@
 #include "features/dashboard/apontamentos/widgets/op_status.h"
 
+#include "domain/models/production_records.h"
+
 namespace OpStatus {
 
 QString texto(const QString &code)
@@ -45,5 +47,14 @@ QColor corAvatar(const QString &code)
 }
 
 QColor corCirculo(const QString &code) { return corAvatar(code); }
+
+QString nomeAcessivel(const OrdemProducao &op)
+{
+    QString nome = QStringLiteral("OP ") + QString::number(op.codOp);
+    if (op.descricao && !op.descricao->isEmpty()) {
+        nome += QStringLiteral(" – ") + *op.descricao;
+    }
+    return nome;
+}
 
 } // namespace OpStatus

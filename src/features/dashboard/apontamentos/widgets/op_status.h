@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+struct OrdemProducao;
+
 // The display of an OP status code ("A" Aberta, "P" Produzindo, "F" Finalizada; any other code
 // is shown as it comes).
 namespace OpStatus {
@@ -15,5 +17,8 @@ namespace OpStatus {
 [[nodiscard]] QColor corAvatar(const QString &code);
 // Circle colours of the compact child-OP row: #2196F3, #FF9800, #4CAF50, #9E9E9E.
 [[nodiscard]] QColor corCirculo(const QString &code);
+// What a screen reader says for a row that chooses the OP: "OP 26001 – " + its description, or
+// "OP 26001" without one.
+[[nodiscard]] QString nomeAcessivel(const OrdemProducao &op);
 
 } // namespace OpStatus

@@ -5,8 +5,10 @@
 #include "core/widgets/icons.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
+#include "core/widgets/tap_accessible.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "features/dashboard/apontamentos/tap_frame.h"
 #include "features/dashboard/apontamentos/widgets/form_fields.h"
 
 #include <QHBoxLayout>
@@ -17,50 +19,63 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-// One defect type of the list: a radio mark and the description; a tap selects it.
-class DefeitoRow : public QFrame {
+// One defect type of the list: a radio mark and the description; a tap, or Enter or Space while
+// it has the focus, selects it. Screen readers see a radio button.
+class DefeitoRow : public TapFrame {
+    Q_OBJECT
+    Q_PROPERTY(bool checked READ isChecked)
 public:
-    DefeitoRow(const Defeito &defeito, bool selected, std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent), _onTap(std::move(onTap))
+    DefeitoRow(const Defeito &defeito, bool selected, QWidget *parent)
+        : TapFrame(parent), _codDefeito(defeito.codDefeito)
     {
+        tap_accessible::expose("DefeitoRow", QAccessible::RadioButton);
         setObjectName(QStringLiteral("DefeitoRow"));
-        setAttribute(Qt::WA_StyledBackground);
-        setCursor(Qt::PointingHandCursor);
-        setProperty("selecionado", selected);
-        setStyleSheet(
-            selected
-                ? QStringLiteral("#DefeitoRow { background: rgba(255,152,0,0.10); border: none; }")
-                : QStringLiteral("#DefeitoRow { background: transparent; border: none; }"
-                                 "#DefeitoRow:hover { background: rgba(44,62,80,0.04); }"));
+        setAccessibleName(defeito.descDefeito);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);
-        row->addWidget(new IconLabel(selected ? QStringLiteral("radio_button_checked")
-                                              : QStringLiteral("radio_button_unchecked"),
-                                     selected ? Colors::warning : QColor(0x9E, 0x9E, 0x9E), 22,
-                                     this));
-        auto *text = ui::label(defeito.descDefeito, 14, selected ? QFont::DemiBold : QFont::Normal,
-                               selected ? Colors::primary : Colors::textMuted, this);
-        row->addWidget(text, 1);
+        _mark = new IconLabel(QStringLiteral("radio_button_unchecked"), QColor(0x9E, 0x9E, 0x9E),
+                              22, this);
+        row->addWidget(_mark);
+        _text = ui::label(defeito.descDefeito, 14, QFont::Normal, Colors::textMuted, this);
+        row->addWidget(_text, 1);
+        setSelected(selected);
     }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
+    [[nodiscard]] int codDefeito() const { return _codDefeito; }
+    [[nodiscard]] bool isChecked() const { return _selected; }
+
+    void setSelected(bool selected)
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            const auto onTap = _onTap; // selecting rebuilds the list and deletes this row
-            onTap();
+        const bool changed = selected != _selected;
+        _selected = selected;
+        setStyleSheet(
+            selected
+                ? QStringLiteral("#DefeitoRow { background: rgba(255,152,0,0.10); border: none; }"
+                                 "#DefeitoRow:focus { border: 2px solid #FF9800; }")
+                : QStringLiteral("#DefeitoRow { background: transparent; border: none; }"
+                                 "#DefeitoRow:hover { background: rgba(44,62,80,0.04); }"
+                                 "#DefeitoRow:focus { border: 2px solid #2C3E50; }"));
+        _mark->setIcon(selected ? QStringLiteral("radio_button_checked")
+                                : QStringLiteral("radio_button_unchecked"),
+                       selected ? Colors::warning : QColor(0x9E, 0x9E, 0x9E));
+        _text->setFont(Theme::font(14, selected ? QFont::DemiBold : QFont::Normal));
+        _text->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                                 .arg(Theme::css(selected ? Colors::primary : Colors::textMuted)));
+        if (changed) {
+            QAccessible::State checked;
+            checked.checked = true;
+            QAccessibleStateChangeEvent event(this, checked);
+            QAccessible::updateAccessibility(&event);
         }
     }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
 
 private:
-    std::function<void()> _onTap;
+    int _codDefeito;
+    bool _selected = false;
+    IconLabel *_mark;
+    QLabel *_text;
 };
-
-} // namespace
 
 QCoro::Task<std::optional<RefugoRegistro>> RefugoDialog::pedir(QWidget *anchor,
                                                                StateContainer &container)
@@ -205,8 +220,9 @@ void RefugoDialog::_rebuildDefeitos()
         list->setSpacing(0);
         for (const Defeito &d : value.value()) {
             const bool selected = _selecionado && _selecionado->codDefeito == d.codDefeito;
-            list->addWidget(new DefeitoRow(
-                d, selected, [this, d] { _selecionar(d); }, frame));
+            auto *row = new DefeitoRow(d, selected, frame);
+            connect(row, &TapFrame::clicked, this, [this, d] { _selecionar(d); });
+            list->addWidget(row);
         }
         _defeitosLayout->addWidget(frame);
     }
@@ -216,7 +232,10 @@ void RefugoDialog::_rebuildDefeitos()
 void RefugoDialog::_selecionar(const Defeito &defeito)
 {
     _selecionado = defeito;
-    _rebuildDefeitos();
+    // The rows stay (a row chosen with the keyboard keeps the focus); only their marks change.
+    for (DefeitoRow *row : _defeitosHost->findChildren<DefeitoRow *>()) {
+        row->setSelected(row->codDefeito() == defeito.codDefeito);
+    }
     _scrollToQuantidade();
 }
 
@@ -268,3 +287,5 @@ void RefugoDialog::_handleConfirmar()
         _host->done(QVariant::fromValue(registro));
     }
 }
+
+#include "refugo_dialog.moc"

@@ -1,5 +1,6 @@
 #include "features/dashboard/apontamentos/widgets/selection_card.h"
 
+#include "core/widgets/tap_accessible.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 
@@ -10,6 +11,7 @@
 SelectionCard::SelectionCard(const QString &text, std::function<void()> onTap, QWidget *parent)
     : QFrame(parent), _onTap(std::move(onTap))
 {
+    tap_accessible::expose("SelectionCard"); // before anything asks for its accessible view
     setObjectName(QStringLiteral("SelectionCard"));
     setAttribute(Qt::WA_StyledBackground);
     setCursor(Qt::PointingHandCursor);
@@ -19,10 +21,19 @@ SelectionCard::SelectionCard(const QString &text, std::function<void()> onTap, Q
     _label = ui::label(text, 15, QFont::Bold, Colors::primary, this);
     _label->setAlignment(Qt::AlignCenter);
     layout->addWidget(_label, 1);
+    setAccessibleName(text);
     restyle();
 }
 
 QString SelectionCard::text() const { return _label->text(); }
+
+void SelectionCard::tap()
+{
+    if (_onTap) {
+        const auto onTap = _onTap; // the action may close the dialog that holds this card
+        onTap();
+    }
+}
 
 void SelectionCard::setAspectRatio(double widthToHeight)
 {

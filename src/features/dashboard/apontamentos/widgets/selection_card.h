@@ -7,13 +7,16 @@ class QLabel;
 
 // A white card with rounded corners and a light border showing one centred bold text; a tap
 // anywhere on it calls its action. With an aspect ratio set, its height follows its width
-// (width ÷ ratio), so a grid of cards keeps its cells' proportions.
+// (width ÷ ratio), so a grid of cards keeps its cells' proportions. Screen readers see it as a
+// push button named by its text.
 class SelectionCard : public QFrame {
     Q_OBJECT
 public:
     SelectionCard(const QString &text, std::function<void()> onTap, QWidget *parent = nullptr);
 
     [[nodiscard]] QString text() const;
+    // What a click does.
+    Q_INVOKABLE void tap();
     void setAspectRatio(double widthToHeight);
     [[nodiscard]] bool hasHeightForWidth() const override { return _ratio > 0; }
     [[nodiscard]] int heightForWidth(int width) const override;

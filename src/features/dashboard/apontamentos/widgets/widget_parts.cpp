@@ -1,6 +1,7 @@
 #include "features/dashboard/apontamentos/widgets/widget_parts.h"
 
 #include "core/widgets/icons.h"
+#include "core/widgets/tap_accessible.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 
@@ -264,18 +265,21 @@ void CardFrame::paintEvent(QPaintEvent *)
 
 // --- ExpandableTile --------------------------------------------------------------------------
 
-namespace {
-
-// The clickable header row of an ExpandableTile.
-class TileHeader : public QWidget {
+// The clickable header row of an ExpandableTile; screen readers see a push button named by the
+// texts of the row.
+class ExpandableTileHeader : public QWidget {
+    Q_OBJECT
 public:
-    explicit TileHeader(std::function<void()> onActivate, QWidget *parent)
+    explicit ExpandableTileHeader(std::function<void()> onActivate, QWidget *parent)
         : QWidget(parent), _onActivate(std::move(onActivate))
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
+        tap_accessible::expose("ExpandableTileHeader");
     }
+
+    Q_INVOKABLE void tap() { _onActivate(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -324,14 +328,12 @@ private:
     bool _pressed = false;
 };
 
-} // namespace
-
 ExpandableTile::ExpandableTile(QWidget *headerContent, QWidget *parent) : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _header = new TileHeader([this] { toggle(); }, this);
+    _header = new ExpandableTileHeader([this] { toggle(); }, this);
     _header->setObjectName(QStringLiteral("ExpandableTileHeader"));
     auto *row = new QHBoxLayout(_header);
     row->setContentsMargins(12, 8, 8, 8);
@@ -499,3 +501,5 @@ QLabel *centredErrorText(const QString &text)
     l->setAlignment(Qt::AlignCenter);
     return l;
 }
+
+#include "widget_parts.moc"

@@ -285,6 +285,7 @@ QVariant BomListModel::data(const QModelIndex &index, int role) const
 BomListView::BomListView(QWidget *parent) : QListView(parent)
 {
     setObjectName(QStringLiteral("BomListView"));
+    setAccessibleName(QStringLiteral("Componentes da estrutura"));
     setItemDelegate(new BomCardDelegate(this));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

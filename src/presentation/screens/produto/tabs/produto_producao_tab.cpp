@@ -139,6 +139,7 @@ void ProdutoProducaoTab::_buildMoldeSection()
         auto *edit = ui::iconButton(QStringLiteral("edit"), Colors::primary,
                                     QStringLiteral("Editar"), 36, header);
         edit->setObjectName(QStringLiteral("MoldeEditar"));
+        edit->setAccessibleName(QStringLiteral("Editar Molde"));
         connect(edit, &QPushButton::clicked, this, [this, molde] { _showMoldeDialog(molde); });
         row->addWidget(edit);
         card->setHeader(header);

@@ -149,6 +149,7 @@ QWidget *ProdutoQualidadeExpedicaoTab::_buildQualidadeCard(const ProdQualidade &
         QStringLiteral("Controle"), [this, qualidade] { _showQualidadeDialog(qualidade); }, &edit,
         &body, parent);
     edit->setObjectName(QStringLiteral("QualidadeEditar"));
+    edit->setAccessibleName(QStringLiteral("Editar Qualidade")); // the tab has two edit buttons
     auto *tile = pform::infoTile(QStringLiteral("Cota Controlada"),
                                  qualidade.cotaControlada.value_or(QStringLiteral("N/A")), card);
     tile->setWordWrap(true);
@@ -166,6 +167,7 @@ QWidget *ProdutoQualidadeExpedicaoTab::_buildExpedicaoCard(const ProdExpedicao &
         QStringLiteral("Embalagem e Dimensões"),
         [this, expedicao] { _showExpedicaoDialog(expedicao); }, &edit, &body, parent);
     edit->setObjectName(QStringLiteral("ExpedicaoEditar"));
+    edit->setAccessibleName(QStringLiteral("Editar Expedição"));
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(24);
     grid->setVerticalSpacing(10);

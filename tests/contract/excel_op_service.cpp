@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTest>
+#include <QTimer>
 
 // The batch OP lookup: the request that reaches the server, the answer it reads, and each way
 // the lookup fails.

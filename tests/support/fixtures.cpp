@@ -2,7 +2,9 @@
 #include "test_paths.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <stdexcept>
 
 namespace th {

@@ -5,6 +5,7 @@
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
 
+#include <QJsonDocument>
 #include <QTest>
 #include <functional>
 

@@ -5,6 +5,7 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>

@@ -9,6 +9,7 @@
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
 
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>

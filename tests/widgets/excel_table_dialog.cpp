@@ -11,6 +11,7 @@
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
 
+#include <QHeaderView>
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QRegularExpression>

@@ -13,6 +13,7 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace produtomodelo;

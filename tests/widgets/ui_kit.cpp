@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QCoro/QCoroTask>
+#include <QVBoxLayout>
 
 // The shared UI mechanisms: in-window dialogs, notices, the router's page stack, the keyed switcher.
 class UiKitTest : public QObject {

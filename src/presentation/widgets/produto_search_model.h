@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
+#include <QCoro/QCoroTask>
 #include <optional>
 
 class ProdutoModeloRepository;

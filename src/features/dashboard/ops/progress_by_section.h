@@ -5,6 +5,7 @@
 #include "domain/models/statistics_records.h"
 
 #include <QPointer>
+#include <QFrame>
 #include <QWidget>
 #include <functional>
 

@@ -16,14 +16,20 @@
 #include <algorithm>
 #include <coroutine>
 
-// A caller waiting for the first outcome of its entry.
+// A caller waiting for the first outcome of its entry: co_await espera->aguardar().
 struct WriteJournalNotifier::Espera {
     std::optional<Resultado> resultado;
     std::coroutine_handle<> continuacao;
 
-    bool await_ready() const noexcept { return resultado.has_value(); }
-    void await_suspend(std::coroutine_handle<> h) noexcept { continuacao = h; }
-    Resultado await_resume() { return *resultado; }
+    // The awaiter refers to the wait (an awaitable may be copied on its way to co_await).
+    struct Aguardo {
+        Espera *espera;
+        bool await_ready() const noexcept { return espera->resultado.has_value(); }
+        void await_suspend(std::coroutine_handle<> h) noexcept { espera->continuacao = h; }
+        Resultado await_resume() { return *espera->resultado; }
+    };
+    Aguardo aguardar() { return Aguardo{this}; }
+
     void resolver(Resultado r)
     {
         if (resultado) {
@@ -82,9 +88,13 @@ struct Corrida {
             h.resume();
         }
     }
-    bool await_ready() const noexcept { return pronto; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { continuacao = h; }
-    void await_resume() const noexcept {}
+    struct Aguardo {
+        Corrida *corrida;
+        bool await_ready() const noexcept { return corrida->pronto; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { corrida->continuacao = h; }
+        void await_resume() const noexcept {}
+    };
+    Aguardo aguardar() { return Aguardo{this}; }
 };
 
 template<typename T>
@@ -112,7 +122,7 @@ QCoro::Task<T> comLimite(QCoro::Task<T> task, Clock &clock, int ms)
                 corrida->terminar();
             }
         });
-        co_await *corrida;
+        co_await corrida->aguardar();
     }
     if (corrida->erro) {
         std::rethrow_exception(corrida->erro);
@@ -358,7 +368,7 @@ QCoro::Task<WriteJournalNotifier::Resultado> WriteJournalNotifier::_registrar(Jo
     auto espera = std::make_shared<Espera>();
     _esperas[e.id] = espera;
     _processar(fila);
-    Resultado r = co_await *espera;
+    Resultado r = co_await espera->aguardar();
     co_return r;
 }
 

@@ -51,6 +51,9 @@ std::optional<int> opcionalDe(const QVariant &v)
     return v.isNull() ? std::nullopt : std::optional<int>(v.toInt());
 }
 
+// A text for a NOT NULL column: a null QString binds as NULL.
+QString naoNulo(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
 QString jsonTexto(const QJsonObject &o)
 {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
@@ -216,7 +219,7 @@ qint64 WriteJournal::add(JournalEntry &e)
     q.addBindValue(agora.toString(Qt::ISODateWithMs));
     q.addBindValue(agora.toString(Qt::ISODateWithMs));
     q.addBindValue(JournalEntry::tipoTexto(e.tipo));
-    q.addBindValue(e.operacao);
+    q.addBindValue(naoNulo(e.operacao));
     q.addBindValue(jsonTexto(e.variaveis));
     q.addBindValue(jsonTexto(JournalEntry::leituraJson(e.leitura)));
     q.addBindValue(e.codOp);
@@ -225,7 +228,7 @@ qint64 WriteJournal::add(JournalEntry &e)
     q.addBindValue(e.codOperador);
     q.addBindValue(JournalEntry::estadoTexto(e.estado));
     q.addBindValue(e.tentativas);
-    q.addBindValue(e.motivo);
+    q.addBindValue(naoNulo(e.motivo));
     executar(q, QStringLiteral("gravar"));
     e.id = q.lastInsertId().toLongLong();
     Q_EMIT changed();
@@ -244,7 +247,7 @@ void WriteJournal::save(JournalEntry &e)
     q.addBindValue(jsonTexto(JournalEntry::leituraJson(e.leitura)));
     q.addBindValue(JournalEntry::estadoTexto(e.estado));
     q.addBindValue(e.tentativas);
-    q.addBindValue(e.motivo);
+    q.addBindValue(naoNulo(e.motivo));
     q.addBindValue(e.id);
     executar(q, QStringLiteral("atualizar"));
     Q_EMIT changed();

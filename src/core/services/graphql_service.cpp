@@ -190,6 +190,9 @@ QCoro::Task<QJsonObject> GraphQLService::_send(QString document, std::optional<J
             const QString causa =
                 andamento->esgotado
                     ? QStringLiteral("sem resposta do servidor em %1 s").arg(_writeTimeoutMs / 1000.0)
+                : reply->error() == QNetworkReply::ContentReSendError
+                    // The connection closed after the write went out; it is not sent again.
+                    ? QStringLiteral("a conexão caiu depois do envio, antes da resposta")
                     : tls::transportErrorText(*reply);
             OLOG(lcGraphQL) << QStringLiteral("🔴 GraphQL Exception caught: ") + causa;
             OLOG(lcGraphQL) << (entrega == Entrega::semResposta

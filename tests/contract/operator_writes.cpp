@@ -321,7 +321,7 @@ private Q_SLOTS:
         QCOMPARE(confirmadas.size(), estado == int(Estado::confirmado) ? 1 : 0);
         if (estado == int(Estado::decidir)) {
             QVERIFY(!e->motivo.isEmpty());
-            QVERIFY(f.journal().situacao(*e).startsWith(QStringLiteral("confirme: ")));
+            QVERIFY(f.journal().situacao(*e).startsWith(QStringLiteral("verifique: ")));
             // Nothing more goes by itself; it is the operator's call.
             QVERIFY(f.retentativa());
             QCOMPARE(f.enviadas(escrita), envios);

@@ -161,11 +161,11 @@ private Q_SLOTS:
                    a.view->naoEnviados()->linhas().value(0).startsWith(
                        QStringLiteral("7 unidades produzidas · OP 26030 — "));
         }));
-        QCOMPARE(a.view->indicadorConexao()->texto(), QStringLiteral("sem conexão"));
+        QCOMPARE(a.app.findChild<IndicadorConexao *>()->texto(), QStringLiteral("sem conexão"));
 
         QVERIFY(a.aviso(QStringLiteral("7 unidades registradas com sucesso!"), Colors::success));
         QVERIFY(th::waitUntil([&] { return !a.view->naoEnviados()->isVisible(); }));
-        QCOMPARE(a.view->indicadorConexao()->texto(), QStringLiteral("online"));
+        QCOMPARE(a.app.findChild<IndicadorConexao *>()->texto(), QStringLiteral("online"));
         QCOMPARE(produzidoNoServidor(id), 7);
         QCOMPARE(a.flow().state().apontamentoAtivo->qtProduzida, std::optional<int>(7));
     }
@@ -194,7 +194,9 @@ private Q_SLOTS:
         a.env.boxStore().journal().add(inspecao);
         NaoEnviadosPanel *lista = a.view->naoEnviados();
         QVERIFY(th::waitUntil([&] { return lista->linhas().size() == 3 && lista->botoesDescartar().size() == 1; }));
-        QCOMPARE(a.view->indicadorConexao()->texto(), QStringLiteral("sem conexão"));
+        // Attempts come and go ("reconectando") while the server stays away.
+        QVERIFY(th::waitUntil(
+            [&] { return a.app.findChild<IndicadorConexao *>()->texto() == QStringLiteral("sem conexão"); }));
         const QSize tamanho = th::windowSize();
         th::screenshot(&a.app, QStringLiteral("rede_instavel-nao-enviados-%1x%2")
                                    .arg(tamanho.width())

@@ -1,4 +1,5 @@
 #include "core/providers/write_journal_notifier.h"
+#include "core/services/graphql_service.h"
 #include "core/widgets/overlay_dialog.h"
 #include "features/dashboard/apontamentos/widgets/nao_enviados_panel.h"
 #include "support/tela_apontamento_fixture.h"
@@ -26,7 +27,8 @@ private Q_SLOTS:
         Tela t;
         t.restaurar(20);
         t.showAndStart();
-        QCOMPARE(t.view->indicadorConexao()->texto(), QStringLiteral("online"));
+        ConexaoServidor &conexao = t.env->container().graphQL().conexao();
+        QCOMPARE(conexao.estado(), ConexaoServidor::Estado::online);
         QVERIFY(!t.view->naoEnviados()->isVisible());
 
         t.server.onGraphQL("registrarProducaoParcial", ScriptedResponse::dropped(), 1);
@@ -36,7 +38,7 @@ private Q_SLOTS:
         QCOMPARE(t.view->controlWidget()->quantidadeField()->edit()->text(), QString());
         NaoEnviadosPanel *lista = t.view->naoEnviados();
         t.env->clock().advance(WriteJournalNotifier::kRetryMs);
-        const QStringList decidir{"7 unidades produzidas · OP 26001 — confirme: a produção mudou de "
+        const QStringList decidir{"7 unidades produzidas · OP 26001 — verifique: a produção mudou de "
                                   "20 para 29 (enviado: 7)"};
         QVERIFY2(th::waitUntil([&] {
                      return lista->isVisible() && lista->linhas() == decidir &&
@@ -47,8 +49,7 @@ private Q_SLOTS:
                  QStringLiteral("Reenviar: 7 unidades produzidas · OP 26001"));
         QCOMPARE(lista->botoesDescartar().first()->accessibleName(),
                  QStringLiteral("Descartar: 7 unidades produzidas · OP 26001"));
-        QVERIFY(th::waitUntil(
-            [&] { return t.view->indicadorConexao()->texto() == QStringLiteral("online"); }));
+        QVERIFY(th::waitUntil([&] { return conexao.online(); }));
         QCOMPARE(t.count("registrarProducaoParcial"), 1);
 
         th::click(lista->botoesReenviar().first());
@@ -56,6 +57,39 @@ private Q_SLOTS:
         QCOMPARE(t.count("registrarProducaoParcial"), 2);
         QVERIFY(th::waitUntil([&] { return !lista->isVisible(); }));
         QCOMPARE(t.flow->state().apontamentoAtivo->qtProduzida, std::optional<int>(25));
+    }
+
+    // The indicator says what the exchanges with the server say: online after an answer,
+    // without connection after a request that got none, reconnecting while one runs after a
+    // loss; on the dark title bar and on a card alike, with a name a screen reader says.
+    void theConnectionIndicator_data()
+    {
+        QTest::addColumn<bool>("escuro");
+        QTest::newRow("barra escura") << true;
+        QTest::newRow("cartão claro") << false;
+    }
+    void theConnectionIndicator()
+    {
+        QFETCH(bool, escuro);
+        ConexaoServidor conexao;
+        IndicadorConexao indicador(conexao, escuro ? IndicadorConexao::Fundo::escuro
+                                                   : IndicadorConexao::Fundo::claro);
+        const auto diz = [&](const QString &texto) {
+            return indicador.texto() == texto &&
+                   indicador.accessibleName() == QStringLiteral("Conexão com o servidor: ") + texto;
+        };
+        QVERIFY(diz(QStringLiteral("online")));
+        conexao.tentativa();
+        QVERIFY(diz(QStringLiteral("online"))); // a request while online is nothing to show
+        conexao.registrar(Entrega::naoEntregue);
+        QVERIFY(diz(QStringLiteral("sem conexão")));
+        conexao.tentativa();
+        QVERIFY(diz(QStringLiteral("reconectando")));
+        conexao.registrar(Entrega::semResposta);
+        QVERIFY(diz(QStringLiteral("sem conexão")));
+        conexao.tentativa();
+        conexao.registrar(Entrega::respondida);
+        QVERIFY(diz(QStringLiteral("online")));
     }
 
     // "Descartar" drops the entry: nothing more is sent and the list goes.

@@ -976,7 +976,7 @@ QString WriteJournalNotifier::situacao(const JournalEntry &e) const
     case Estado::incerto:
         return QStringLiteral("sem confirmação: será conferido no servidor");
     case Estado::decidir:
-        return QStringLiteral("confirme: ") + e.motivo;
+        return QStringLiteral("verifique: ") + e.motivo;
     case Estado::confirmado:
         return QStringLiteral("enviado");
     case Estado::recusado:

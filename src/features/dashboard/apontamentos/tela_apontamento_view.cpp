@@ -165,13 +165,6 @@ void TelaApontamentoView::_buildPages()
     col->setContentsMargins(0, 0, 0, 16);
     col->setSpacing(0);
 
-    // The connection to the server, at the top right.
-    auto *estadoRow = new QHBoxLayout;
-    estadoRow->setContentsMargins(0, 0, 0, 8);
-    estadoRow->addStretch(1);
-    _indicador = new IndicadorConexao(_container->graphQL().conexao(), _column);
-    estadoRow->addWidget(_indicador);
-    col->addLayout(estadoRow);
     _headerHost = new QVBoxLayout;
     col->addLayout(_headerHost);
     col->addSpacing(16);

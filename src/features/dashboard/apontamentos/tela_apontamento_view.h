@@ -22,7 +22,6 @@ class InfoHistoryPanel;
 class InspecaoProviders;
 class InspecoesTecnicasListWidget;
 class InspectionAlertBanner;
-class IndicadorConexao;
 class NaoEnviadosPanel;
 struct JournalEntry;
 class OpTimerNotifier;
@@ -57,7 +56,6 @@ public:
     [[nodiscard]] CombinedControlWidget *controlWidget() const { return _control; }
     [[nodiscard]] InfoHistoryPanel *infoPanel() const { return _infoPanel; }
     [[nodiscard]] HistoricoApontamentosBox *historico() const { return _historico; }
-    [[nodiscard]] IndicadorConexao *indicadorConexao() const { return _indicador; }
     [[nodiscard]] NaoEnviadosPanel *naoEnviados() const { return _naoEnviados; }
     // While the server does not answer, the screen asks again this often (a read it already
     // makes), so that the connection indicator and its data come back by themselves.
@@ -155,7 +153,6 @@ private:
     CycleFlowStepper *_stepper = nullptr;
     InspecoesTecnicasListWidget *_inspecoes = nullptr;
     OpsFilhasSection *_filhas = nullptr;
-    IndicadorConexao *_indicador = nullptr;
     NaoEnviadosPanel *_naoEnviados = nullptr;
 
     // What the regions currently watch.

@@ -39,10 +39,11 @@ QColor corDa(const JournalEntry &e, bool verificando)
 
 // --- IndicadorConexao ---------------------------------------------------------------------------
 
-IndicadorConexao::IndicadorConexao(ConexaoServidor &conexao, QWidget *parent)
-    : QFrame(parent), _conexao(&conexao)
+IndicadorConexao::IndicadorConexao(ConexaoServidor &conexao, Fundo fundo, QWidget *parent)
+    : QFrame(parent), _conexao(&conexao), _fundo(fundo)
 {
     setObjectName(QStringLiteral("IndicadorConexao"));
+    setAttribute(Qt::WA_StyledBackground);
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(10, 4, 12, 4);
     l->setSpacing(6);
@@ -76,12 +77,15 @@ QString IndicadorConexao::texto() const { return _texto->text(); }
 void IndicadorConexao::mostrar(ConexaoServidor::Estado estado)
 {
     const QColor cor = corDo(estado);
+    const bool escuro = _fundo == Fundo::escuro;
     _texto->setText(texto(estado));
-    _texto->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(cor.darker(130))));
+    _texto->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                              .arg(escuro ? QStringLiteral("white") : Theme::css(cor.darker(130))));
     _ponto->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(Theme::css(cor)));
     setStyleSheet(QStringLiteral("#IndicadorConexao { background: %1; border: 1px solid %2; "
                                  "border-radius: 13px; }")
-                      .arg(Theme::cssAlpha(cor, 0.10), Theme::cssAlpha(cor, 0.45)));
+                      .arg(escuro ? Theme::cssAlpha(Colors::white, 0.12) : Theme::cssAlpha(cor, 0.10),
+                           escuro ? Theme::cssAlpha(cor, 0.9) : Theme::cssAlpha(cor, 0.45)));
     const QString nome = QStringLiteral("Conexão com o servidor: ") + texto(estado);
     setAccessibleName(nome);
     setToolTip(nome);

@@ -17,7 +17,10 @@ class WriteJournalNotifier;
 class IndicadorConexao : public QFrame {
     Q_OBJECT
 public:
-    explicit IndicadorConexao(ConexaoServidor &conexao, QWidget *parent = nullptr);
+    // On a light background (a card) or a dark one (the title bar).
+    enum class Fundo { claro, escuro };
+
+    IndicadorConexao(ConexaoServidor &conexao, Fundo fundo, QWidget *parent = nullptr);
 
     [[nodiscard]] QString texto() const;
     [[nodiscard]] static QString texto(ConexaoServidor::Estado estado);
@@ -26,6 +29,7 @@ private:
     void mostrar(ConexaoServidor::Estado estado);
 
     QPointer<ConexaoServidor> _conexao;
+    Fundo _fundo;
     QLabel *_ponto;
     QLabel *_texto;
 };

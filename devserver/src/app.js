@@ -36,6 +36,9 @@ export function createApp(o = {}) {
   const faults = new Faults();
   const timers = new TimerHub({ store, now, log });
   const testMode = !!o.testMode;
+  // "Unreachable for N seconds": the server stops listening (connections are refused) and drops
+  // the ones it has, then listens again on the same address.
+  const outage = { until: 0, timer: null, address: null };
 
   const router = new Router();
   registerDashboardRoutes(router);
@@ -59,12 +62,42 @@ export function createApp(o = {}) {
       const paradas = id === null ? st.paradas : st.paradas.filter((p) => String(p.idApProd) === id);
       return { status: 200, body: paradas };
     });
+    router.add('POST', '/__test__/unreachable', async ({ req, res }) => {
+      const body = await readJson(req);
+      const seconds = body?.seconds;
+      if (typeof seconds !== 'number' || !(seconds > 0) || seconds > 600) {
+        throw new HttpError(400, '"seconds" precisa ser um número entre 0 e 600');
+      }
+      // The answer goes out first; then the server goes away.
+      res.once('finish', () => goUnreachable(Math.round(seconds * 1000)));
+      return { status: 200, body: { success: true, seconds } };
+    });
+  }
+
+  function goUnreachable(ms) {
+    if (outage.timer) clearTimeout(outage.timer);
+    if (server.listening) {
+      const a = server.address();
+      outage.address = { port: a.port, host: a.address };
+      server.close();
+    }
+    server.closeAllConnections?.();
+    timers.dropAll();
+    outage.until = Date.now() + ms;
+    log(`${isoUtc(new Date())} servidor inalcançável por ${ms} ms`);
+    outage.timer = setTimeout(() => {
+      outage.timer = null;
+      server.listen(outage.address.port, outage.address.host, () => log(`${isoUtc(new Date())} servidor de volta`));
+    }, ms);
   }
 
   /** Applies a matching fault; true when it already answered the request. */
   async function applyFault(res, path, fields, isGraphql) {
     if (!testMode) return false;
-    const f = faults.take(path, fields);
+    return applyTaken(res, faults.take(path, fields), isGraphql);
+  }
+
+  async function applyTaken(res, f, isGraphql) {
     if (!f) return false;
     if (f.delayMs) await delay(f.delayMs);
     if (f.drop) {
@@ -101,7 +134,16 @@ export function createApp(o = {}) {
     const prepared = prepareRequest(raw);
     if (prepared.ok) {
       info.extra = prepared.fields.join(',');
-      if (await applyFault(res, '/graphql', prepared.fields, true)) return;
+      const f = testMode ? faults.take('/graphql', prepared.fields) : null;
+      if (f?.storeThenDrop) {
+        // The operation is carried out and stored; the connection goes before the answer.
+        if (f.delayMs) await delay(f.delayMs);
+        await runRequest(prepared, { st: store.state, store, now });
+        log(`${isoUtc(new Date())} POST /graphql [${info.extra}] executado e conexão derrubada (falha simulada)`);
+        res.socket?.destroy();
+        return;
+      }
+      if (await applyTaken(res, f, true)) return;
       sendJson(res, 200, await runRequest(prepared, { st: store.state, store, now }));
     } else {
       if (await applyFault(res, '/graphql', [], true)) return;
@@ -184,7 +226,15 @@ export function createApp(o = {}) {
     },
     close() {
       timers.close();
+      if (outage.timer) {
+        clearTimeout(outage.timer);
+        outage.timer = null;
+      }
       server.closeAllConnections?.();
+      if (!server.listening) {
+        store.close();
+        return Promise.resolve();
+      }
       return new Promise((resolve) => server.close(() => {
         store.close();
         resolve();

@@ -1,7 +1,8 @@
 // Fault injection for tests (only with --test-mode): a request whose path (and, for
 // /graphql, root field) matches a registered fault is delayed, answered with another
 // status, answered with a body that is not valid JSON or with an HTML page (a reverse proxy's
-// error page), or dropped (the connection closed without an answer).
+// error page), dropped (the connection closed without an answer), or carried out and then
+// dropped (the change is stored, the answer never leaves: a write whose answer was lost).
 
 import { HttpError } from './http.js';
 
@@ -46,12 +47,17 @@ export class Faults {
       if (typeof desc.drop !== 'boolean') throw new HttpError(400, '"drop" precisa ser true ou false');
       f.drop = desc.drop;
     }
+    if (desc.storeThenDrop !== undefined) {
+      if (typeof desc.storeThenDrop !== 'boolean') throw new HttpError(400, '"storeThenDrop" precisa ser true ou false');
+      if (desc.storeThenDrop && f.path !== '/graphql') throw new HttpError(400, '"storeThenDrop" vale só para /graphql');
+      f.storeThenDrop = desc.storeThenDrop;
+    }
     if (desc.times !== undefined) {
       if (!Number.isInteger(desc.times) || desc.times < 1) throw new HttpError(400, '"times" precisa ser um inteiro maior que zero');
       f.times = desc.times;
     }
-    if (f.status === undefined && f.delayMs === undefined && !f.malformed && f.graphqlError === undefined && f.html === undefined && !f.drop) {
-      throw new HttpError(400, 'Informe ao menos um efeito: status, delayMs, malformed, graphqlError, html ou drop');
+    if (f.status === undefined && f.delayMs === undefined && !f.malformed && f.graphqlError === undefined && f.html === undefined && !f.drop && !f.storeThenDrop) {
+      throw new HttpError(400, 'Informe ao menos um efeito: status, delayMs, malformed, graphqlError, html, drop ou storeThenDrop');
     }
     this.list.push(f);
     return f;

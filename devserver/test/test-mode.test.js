@@ -72,6 +72,45 @@ test('a drop fault closes the connection without an answer, then the route answe
   assert.equal((await rest(srv.url, 'GET', '/api/dashboard/producao')).status, 200);
 });
 
+test('a store-then-drop fault carries the write out and closes the connection before the answer', async () => {
+  const producao = () => srv.app.store.state.apontamentos.find((a) => a.idApProd === 5).qtProduzida;
+  await fault({ field: 'registrarProducaoParcial', storeThenDrop: true, times: 1 });
+  await assert.rejects(gql(srv.url, DOC.registrarProducaoParcial, { input: { idApProd: 5, qtProduzida: 7, qtRefugo: 0 } }));
+  assert.equal(producao(), 37); // stored once, though nobody heard the answer
+  const r = await gqlOk(srv.url, DOC.registrarProducaoParcial, { input: { idApProd: 5, qtProduzida: 1, qtRefugo: 0 } });
+  assert.equal(r.registrarProducaoParcial.qtProduzida, 38);
+  // A read that matches the fault is carried out and dropped as well.
+  await fault({ field: 'defeitos', storeThenDrop: true, times: 1 });
+  await assert.rejects(gql(srv.url, DOC.defeitos));
+  assert.equal((await gql(srv.url, DOC.defeitos)).status, 200);
+});
+
+test('unreachable: connections are refused for the given time, open ones are dropped, then it answers again', async () => {
+  const wsUrl = `${srv.url.replace('http', 'ws')}/ws/timer`;
+  const ws = new WebSocket(wsUrl);
+  await new Promise((r) => ws.once('open', r));
+  const closed = new Promise((r) => ws.once('close', r));
+  const r = await rest(srv.url, 'POST', '/__test__/unreachable', { seconds: 0.6 });
+  assert.deepEqual([r.status, r.body.seconds], [200, 0.6]);
+  await closed;
+  // Requests fail (a kept-alive connection first finds itself closed), then are refused, until
+  // the server is back on the same address by itself.
+  const falhas = [];
+  let back = null;
+  while (!back) {
+    back = await gql(srv.url, DOC.defeitos).catch((e) => {
+      falhas.push(e.cause?.code);
+      return null;
+    });
+    if (!back) await new Promise((res) => setTimeout(res, 50));
+  }
+  assert.equal(back.status, 200);
+  assert.ok(falhas.includes('ECONNREFUSED'), JSON.stringify(falhas));
+  const again = new WebSocket(wsUrl);
+  await new Promise((res) => again.once('open', res));
+  again.close();
+});
+
 test('a delay fault holds the answer back and then answers normally', async () => {
   await fault({ path: '/api/dashboard/producao/monthly', delayMs: 300, times: 1 });
   const t0 = Date.now();
@@ -118,16 +157,20 @@ test('the stops of a logging can be read back', async () => {
 });
 
 test('invalid fault descriptions are refused', async (t) => {
-  const cases = [{}, { path: '/x' }, { path: 'x', status: 500 }, { path: '/x', status: 99 }, { path: '/x', delayMs: -1 }, { path: '/x', status: 500, times: 0 }];
+  const cases = [{}, { path: '/x' }, { path: 'x', status: 500 }, { path: '/x', status: 99 }, { path: '/x', delayMs: -1 }, { path: '/x', status: 500, times: 0 },
+    { path: '/api/dashboard/producao', storeThenDrop: true }, { field: 'defeitos', storeThenDrop: 'sim' }];
   for (const desc of cases) {
     await t.test(JSON.stringify(desc), async () => assert.equal((await fault(desc)).status, 400));
+  }
+  for (const body of [{}, { seconds: 0 }, { seconds: -1 }, { seconds: '5' }, { seconds: 601 }]) {
+    await t.test(`unreachable ${JSON.stringify(body)}`, async () => assert.equal((await rest(srv.url, 'POST', '/__test__/unreachable', body)).status, 400));
   }
 });
 
 test('without test mode the test routes do not exist', async () => {
   const plain = await startServer({ seed: fixtureSeed });
   try {
-    for (const [method, path] of [['POST', '/__test__/reset'], ['POST', '/__test__/fault'], ['DELETE', '/__test__/fault'], ['GET', '/__test__/paradas']]) {
+    for (const [method, path] of [['POST', '/__test__/reset'], ['POST', '/__test__/fault'], ['DELETE', '/__test__/fault'], ['GET', '/__test__/paradas'], ['POST', '/__test__/unreachable']]) {
       assert.equal((await rest(plain.url, method, path, method === 'GET' ? undefined : {})).status, 404);
     }
   } finally {

@@ -4,12 +4,15 @@
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
 
+#include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QTest>
 #include <QCoro/QCoroTask>
 
 // The GraphQL client against a scripted loopback server: the request it sends, and every way an
 // answer can fail.
+Q_DECLARE_METATYPE(ScriptedResponse)
+
 class GraphQLServiceTest : public QObject {
     Q_OBJECT
 
@@ -124,6 +127,114 @@ private Q_SLOTS:
         QVERIFY2(e->message().startsWith(QStringLiteral("Network Error: ")), qPrintable(e->message()));
         QVERIFY(e->message().size() > QStringLiteral("Network Error: ").size());
         QVERIFY(e->errors().isEmpty());
+    }
+
+    // A write goes out once. When the connection closes after the server has read the request,
+    // Qt would send it again by itself on a new connection (a silent duplicate); the call ends
+    // instead as "sent, no answer", on a fresh connection and on a kept-alive one alike.
+    void aWriteIsSentOnceWhenTheConnectionDrops_data()
+    {
+        QTest::addColumn<bool>("keptAlive");
+        QTest::newRow("fresh connection") << false;
+        QTest::newRow("kept-alive connection") << true;
+    }
+    void aWriteIsSentOnceWhenTheConnectionDrops()
+    {
+        QFETCH(bool, keptAlive);
+        FakeBackend server;
+        server.graphqlData(QStringLiteral("registrarProducaoParcial"), QJsonObject{{"qtProduzida", 14}});
+        server.onGraphQL(QStringLiteral("registrarProducaoParcial"), ScriptedResponse::dropped(), 1);
+        server.graphqlData(QStringLiteral("x"), 1);
+        QNetworkAccessManager nam;
+        GraphQLService svc(server.baseUrl() + QStringLiteral("/graphql"), nam);
+        if (keptAlive) {
+            th::await(svc.query(QStringLiteral("query { x }")));
+        }
+        const QString doc = QStringLiteral(
+            "mutation ($input: RegistrarProducaoInput!) { registrarProducaoParcial(input: $input) { qtProduzida } }");
+        std::optional<GraphQLException> falha;
+        try {
+            th::await(svc.mutate(doc, JObject{{"input", JObject{{"idApProd", 5}, {"qtProduzida", 7}}}}));
+        } catch (const GraphQLException &e) {
+            falha = e;
+        }
+        QVERIFY2(falha, "the dropped write was answered: it was sent again");
+        QCOMPARE(falha->entrega(), Entrega::semResposta);
+        QVERIFY(falha->message().startsWith(QStringLiteral("Network Error: ")));
+        QVERIFY(!server.waitForRequests(server.requests().size() + 1, 300));
+        QCOMPARE(server.graphqlRequests(QStringLiteral("registrarProducaoParcial")).size(), 1);
+        QCOMPARE(svc.conexao().estado(), ConexaoServidor::Estado::semConexao);
+        // The next write is sent and answered as always.
+        QCOMPARE(th::await(svc.mutate(doc, JObject{{"input", JObject{{"idApProd", 5}, {"qtProduzida", 7}}}}))
+                     .value("registrarProducaoParcial").toObject().value("qtProduzida").toInt(),
+                 14);
+        QCOMPARE(svc.conexao().estado(), ConexaoServidor::Estado::online);
+    }
+
+    // How far a failed call got: any HTTP answer is an answer; no connection, a name that does
+    // not resolve or a refusal mean the request never went out; a drop after sending or a write
+    // that gets no answer in time mean it went out unanswered.
+    void deliveryOfAFailure_data()
+    {
+        QTest::addColumn<QString>("where"); // server | refused | unknown host
+        QTest::addColumn<ScriptedResponse>("answer");
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("delivery");
+        QTest::addColumn<int>("connection");
+        const int respondida = int(Entrega::respondida);
+        const int naoEntregue = int(Entrega::naoEntregue);
+        const int semResposta = int(Entrega::semResposta);
+        const int online = int(ConexaoServidor::Estado::online);
+        const int semConexao = int(ConexaoServidor::Estado::semConexao);
+        ScriptedResponse lenta = ScriptedResponse::graphqlData(QStringLiteral("x"), 1);
+        lenta.delayMs = 5000;
+        QTest::newRow("500") << "server" << ScriptedResponse::text("{}", 500, "application/json")
+                             << true << respondida << online;
+        QTest::newRow("GraphQL error") << "server"
+                                       << ScriptedResponse::graphqlErrors({QJsonObject{{"message", "não"}}})
+                                       << true << respondida << online;
+        QTest::newRow("body not json") << "server" << ScriptedResponse::text("<html>", 200, "application/json")
+                                       << true << respondida << online;
+        QTest::newRow("refused") << "refused" << ScriptedResponse() << true << naoEntregue << semConexao;
+        QTest::newRow("refused read") << "refused" << ScriptedResponse() << false << naoEntregue << semConexao;
+        QTest::newRow("name not resolved") << "unknown host" << ScriptedResponse() << true << naoEntregue
+                                           << semConexao;
+        QTest::newRow("dropped after sending") << "server" << ScriptedResponse::dropped() << true
+                                               << semResposta << semConexao;
+        QTest::newRow("no answer in time") << "server" << lenta << true << semResposta << semConexao;
+    }
+    void deliveryOfAFailure()
+    {
+        QFETCH(QString, where);
+        QFETCH(ScriptedResponse, answer);
+        QFETCH(bool, write);
+        QFETCH(int, delivery);
+        QFETCH(int, connection);
+        FakeBackend server;
+        server.on("POST", "/graphql", answer);
+        const QString base = where == QLatin1String("server")    ? server.baseUrl()
+                             : where == QLatin1String("refused") ? unreachableBaseUrl()
+                                                                 : QStringLiteral("http://orvanto-nao-existe.invalid");
+        QNetworkAccessManager nam;
+        GraphQLService svc(base + QStringLiteral("/graphql"), nam);
+        svc.setWriteTimeoutMs(300);
+        std::optional<GraphQLException> falha;
+        try {
+            if (write) {
+                th::await(svc.mutate(QStringLiteral("mutation { x }"), JObject{{"a", 1}}));
+            } else {
+                th::await(svc.query(QStringLiteral("query { x }")));
+            }
+        } catch (const GraphQLException &e) {
+            falha = e;
+        }
+        QVERIFY(falha);
+        QCOMPARE(int(falha->entrega()), delivery);
+        QCOMPARE(int(svc.conexao().estado()), connection);
+        if (QTest::currentDataTag() == QLatin1String("no answer in time")) {
+            QVERIFY2(falha->message().contains(QStringLiteral("sem resposta do servidor em 0.3 s")),
+                     qPrintable(falha->message()));
+        }
     }
 
     // The password is sent, but no logged line shows it, at any depth.

@@ -1,4 +1,7 @@
 #include "core/providers/op_timer_provider.h"
+#include "core/providers/write_journal_notifier.h"
+#include "core/storage/box_store.h"
+#include "core/storage/write_journal.h"
 #include "core/helper/errors.h"
 #include "support/fake_backend.h"
 #include "support/test_env.h"
@@ -372,6 +375,65 @@ private Q_SLOTS:
         f.update(session(42, 60, false));
         QVERIFY(!timer.state().isRunning());
         QCOMPARE(timer.state().elapsed(), 60s);
+    }
+
+    // A "Continuar" made while the connection is down is kept in the journal. When the
+    // connection returns the timer asks the server first, keeps counting although the server
+    // still says "paused", announces itself again with the time it counted, and the entry closes
+    // once the server agrees. A pause made before that replaces the "Continuar".
+    void aContinueMadeOfflineIsAnnouncedWhenTheConnectionReturns()
+    {
+        Fixture f;
+        auto &timer = f.connected();
+        f.update(session(42, 30, false)); // stopped here and on the server, at 30 s
+        QVERIFY(!timer.state().isRunning());
+        WriteJournal &journal = f.env.boxStore().journal();
+        const auto continuar = [&] {
+            std::vector<JournalEntry> out;
+            for (const JournalEntry &e : journal.todas()) {
+                if (e.tipo == JournalEntry::Tipo::continuar) {
+                    out.push_back(e);
+                }
+            }
+            return out;
+        };
+
+        f.server.goAway();
+        QVERIFY(th::waitUntil([&] { return f.log.contains("❌ [WS] Erro: ") || f.log.contains("🔌 [WS] Conexão fechada."); }));
+        timer.start(); // "Continuar": the RESUME has nowhere to go
+        QVERIFY(timer.anuncioPendente());
+        f.env.container().get<WriteJournalNotifier>().registrarContinuar(kKey);
+        QCOMPARE(continuar().size(), size_t(1));
+        QCOMPARE(continuar().front().estado, JournalEntry::Estado::aguardando);
+        f.clock().advance(3000);
+        QCOMPARE(timer.state().elapsed(), 33s);
+
+        QVERIFY(f.server.comeBack());
+        f.server.clearWebSocketFrames();
+        f.clock().advance(2000); // 5 s after the loss: reconnects
+        QVERIFY(f.waitForFrames("SYNC", 1));
+        QCOMPARE(f.frames("RESUME").size(), 0); // it reads before it speaks
+        f.update(session(42, 30, false)); // the server never heard the "Continuar"
+        QVERIFY(timer.state().isRunning());
+        QCOMPARE(timer.state().elapsed(), 35s);
+        QVERIFY(f.waitForFrames("RESUME", 1));
+        QVERIFY2(f.frames("RESUME").first().contains(R"("tempoDecorridoSegundos":35,)"),
+                 qPrintable(f.frames("RESUME").first()));
+        QCOMPARE(continuar().front().estado, JournalEntry::Estado::aguardando);
+        f.update(session(42, 35, true)); // now it has
+        QVERIFY(!timer.anuncioPendente());
+        QCOMPARE(continuar().front().estado, JournalEntry::Estado::confirmado);
+        QVERIFY(timer.state().isRunning());
+
+        // Down again: a pause after a "Continuar" the server did not hear replaces it.
+        f.server.goAway();
+        QVERIFY(th::waitUntil([&] { return !timer.conexaoAberta(); }));
+        timer.pause(QStringLiteral("Pausa manual"));
+        timer.start();
+        f.env.container().get<WriteJournalNotifier>().registrarContinuar(kKey);
+        timer.pause(QStringLiteral("Pausa manual"));
+        QCOMPARE(continuar().size(), size_t(2));
+        QCOMPARE(continuar().back().estado, JournalEntry::Estado::substituido);
     }
 
     // Created while the server is down, the timer's SYNCs are lost. When the connection comes

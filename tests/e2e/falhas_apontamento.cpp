@@ -13,6 +13,7 @@
 #include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
 #include "features/dashboard/apontamentos/widgets/form_fields.h"
 #include "features/dashboard/apontamentos/widgets/motivo_parada_dialog.h"
+#include "features/dashboard/apontamentos/widgets/nao_enviados_panel.h"
 #include "features/dashboard/view_models/escolha_operador_view.h"
 #include "support/await.h"
 #include "support/devserver.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -119,6 +121,16 @@ class FalhasApontamentoTest : public QObject {
             },
             10000);
         return found;
+    }
+
+    static bool lastNoticeIs(QWidget *window, const QString &text, const QColor &color)
+    {
+        return th::waitUntil(
+            [&] {
+                const auto &h = NoticeHost::of(window)->history();
+                return !h.isEmpty() && h.last().color == color && h.last().text.contains(text);
+            },
+            15000);
     }
 
     static bool lastNoticeIsFailure(QWidget *window, const QString &text)
@@ -308,7 +320,21 @@ private Q_SLOTS:
             QVERIFY(
                 th::waitUntil([&] { return th::hasText(d, motivos.first().descMotivo); }, 10000));
             th::click(th::findByText(d, motivos.first().descMotivo));
-            QVERIFY(lastNoticeIsFailure(&a.app, QString()));
+            const bool semResposta = QByteArray(nome) == "conexão perdida";
+            if (semResposta) {
+                // Sent without an answer: kept in the journal. No query tells whether the server
+                // has a stop, so the operator decides; once the server is back, "Reenviar".
+                QVERIFY(lastNoticeIs(&a.app, QStringLiteral("Parada guardada"), Colors::warning));
+                QVERIFY(!timer.state().isRunning());
+                QVERIFY(devserver::clearFaults());
+                NaoEnviadosPanel *lista = view->naoEnviados();
+                QVERIFY(th::waitUntil([&] { return lista->botoesReenviar().size() == 1; }, 15000));
+                th::click(lista->botoesReenviar().first());
+                QVERIFY(th::waitForNotice(&a.app, QStringLiteral("Parada registrada"), 10000));
+                QVERIFY(th::waitUntil([&] { return !lista->isVisible(); }));
+            } else {
+                QVERIFY(lastNoticeIsFailure(&a.app, QString()));
+            }
             QVERIFY(!timer.state().isRunning());
             QCOMPARE(page->currentStepKey(), QStringLiteral("timer"));
             QVERIFY(devserver::clearFaults());
@@ -322,14 +348,19 @@ private Q_SLOTS:
             QVERIFY(th::waitForNotice(&a.app, QStringLiteral("Parada registrada"), 10000));
             th::click(control->continuarButton());
 
-            // Finishing refused: the notice, the logging still open, the time kept.
+            // Finishing refused (or without an answer): the notice, the logging still open,
+            // the time kept.
             const auto antes = timer.state().elapsed();
             QVERIFY(inject(R"("field":"finalizarApontamento")", effect));
             th::click(control->finalizarButton());
             OverlayDialog *confirma = nullptr;
             QVERIFY(th::waitUntil([&] { return (confirma = OverlayDialog::topDialog(&a.app)); }));
             th::click(th::findButton(confirma, QStringLiteral("Finalizar")));
-            QVERIFY(lastNoticeIsFailure(&a.app, QString()));
+            if (semResposta) {
+                QVERIFY(lastNoticeIs(&a.app, QStringLiteral("Finalização guardada"), Colors::warning));
+            } else {
+                QVERIFY(lastNoticeIsFailure(&a.app, QString()));
+            }
             QCOMPARE(page->currentStepKey(), QStringLiteral("timer"));
             QVERIFY(ap.apontamentoFlowProvider().state().apontamentoAtivo.has_value());
             QVERIFY(timer.state().elapsed() >= antes);
@@ -337,7 +368,32 @@ private Q_SLOTS:
             QVERIFY(th::waitUntil([&] { return OverlayDialog::openDialogs(&a.app).isEmpty(); }));
         }
 
-        // With the server back the logging finishes.
+        // The finish that got no answer goes by itself once the server answers again.
+        QVERIFY(
+            th::waitForNotice(&a.app, QStringLiteral("Apontamento finalizado! Total: "), 30000));
+        QVERIFY(th::waitUntil([&] { return page->currentStepKey() != QStringLiteral("timer"); }));
+    }
+
+    // With the server back the logging finishes (an answered refusal left it open).
+    void telaApontamentoFinalizaDepoisDaRecusa()
+    {
+        App a(QStringLiteral("/apontamento"));
+        QVERIFY(th::e2e::enterLogging(
+            a.app,
+            {QStringLiteral("CR10005"), QStringLiteral("Francisco das Chagas Silva"), 26030, 30}));
+        TelaApontamentoView *view = nullptr;
+        QVERIFY(th::waitUntil(
+            [&] { return (view = a.app.findChild<TelaApontamentoView *>()) != nullptr; }));
+        QVERIFY(th::waitUntil([&] { return view->sequenciaInicialConcluida(); }, 10000));
+        CombinedControlWidget *control = view->controlWidget();
+        QVERIFY(inject(R"("field":"finalizarApontamento")", R"("status":500)"));
+        th::click(control->finalizarButton());
+        OverlayDialog *recusa = nullptr;
+        QVERIFY(th::waitUntil([&] { return (recusa = OverlayDialog::topDialog(&a.app)); }));
+        th::click(th::findButton(recusa, QStringLiteral("Finalizar")));
+        QVERIFY(lastNoticeIsFailure(&a.app, QString()));
+        QVERIFY(devserver::clearFaults());
+        QVERIFY(th::waitUntil([&] { return OverlayDialog::openDialogs(&a.app).isEmpty(); }));
         th::click(control->finalizarButton());
         OverlayDialog *confirma = nullptr;
         QVERIFY(th::waitUntil([&] { return (confirma = OverlayDialog::topDialog(&a.app)); }));
@@ -376,6 +432,31 @@ private Q_SLOTS:
         pagina->statusCombo(0)->setCurrentIndex(0);
         QVERIFY(inject(R"("field":"registrarInspecaoTecnica")", effect));
         th::click(th::findButton(pagina, QStringLiteral("Registrar Inspeção")));
+        if (QTest::currentDataTag() == QLatin1String("conexão perdida")) {
+            // Sent without an answer: kept in the journal, the page closes (sending it from the
+            // page again would record it twice); the inspection reaches the server by itself,
+            // once, when it answers again.
+            QVERIFY(lastNoticeIs(&a.app, QStringLiteral("Inspeção guardada"), Colors::warning));
+            QVERIFY(th::waitUntil([&] { return pagina.isNull(); }));
+            QVERIFY(devserver::clearFaults());
+            const auto iguais = [] {
+                int n = 0;
+                const QJsonArray lista =
+                    devserver::graphql(QStringLiteral("{ buscarInspecoesPorOP(codOp: 26030) { "
+                                                      "inspecao { qtInspecionada comprimento } } }"))
+                        .value("buscarInspecoesPorOP")
+                        .toArray();
+                for (const auto &v : lista) {
+                    const QJsonObject i = v.toObject().value("inspecao").toObject();
+                    n += i.value("qtInspecionada").toInt() == 5 &&
+                         i.value("comprimento").toDouble() == 10.1;
+                }
+                return n;
+            };
+            QVERIFY(th::waitUntil([&] { return iguais() == 1; }, 30000));
+            QVERIFY(!th::waitUntil([&] { return iguais() > 1; }, 6000));
+            return;
+        }
         QVERIFY(lastNoticeIsFailure(&a.app, QStringLiteral("Erro ao registrar inspeção: ")));
         QVERIFY(!pagina.isNull());
         QCOMPARE(pagina->quantidadeField()->text(), QStringLiteral("5"));

@@ -101,8 +101,10 @@ private Q_SLOTS:
             &a.app, QStringLiteral("Operador identificado: Francisco das Chagas Silva"), 10000));
     }
 
-    // Registering a quantity: the failure says nothing was recorded and the typed quantity is
-    // still in the field; "Confirmar" then records it.
+    // Registering a quantity: an answered failure says nothing was recorded and the typed
+    // quantity is still in the field; "Confirmar" then records it. A connection that drops after
+    // sending leaves the quantity in the journal (the field stays empty, or it would be typed
+    // twice), and it is recorded by itself once the server answers again.
     void registro_data() { effects(true); }
     void registro()
     {
@@ -120,12 +122,20 @@ private Q_SLOTS:
         QLineEdit *campo = control->quantidadeField()->edit();
         th::typeText(campo, QStringLiteral("7"));
         th::click(control->confirmarButton());
+        const bool semResposta = QTest::currentDataTag() == QLatin1String("conexão perdida");
         QVERIFY(th::waitUntil(
             [&] {
                 const auto &h = NoticeHost::of(&a.app)->history();
-                return !h.isEmpty() && h.last().color == Colors::danger;
+                return !h.isEmpty() && h.last().color == (semResposta ? Colors::warning : Colors::danger);
             },
             10000));
+        if (semResposta) {
+            QCOMPARE(campo->text(), QString());
+            QVERIFY(devserver::clearFaults());
+            QVERIFY(th::waitForNotice(&a.app, QStringLiteral("7 unidades registradas com sucesso!"),
+                                      30000));
+            return;
+        }
         QVERIFY(th::waitUntil([&] { return campo->text() == QStringLiteral("7"); }));
 
         QVERIFY(devserver::clearFaults());

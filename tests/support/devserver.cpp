@@ -2,6 +2,7 @@
 #include "test_paths.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
@@ -48,6 +49,37 @@ bool fault(const QByteArray &json)
 bool clearFaults()
 {
     return send("DELETE", QStringLiteral("/__test__/fault"), {});
+}
+
+bool unreachable(double seconds)
+{
+    return send("POST", QStringLiteral("/__test__/unreachable"),
+                QJsonDocument(QJsonObject{{"seconds", seconds}}).toJson(QJsonDocument::Compact));
+}
+
+bool waitUntilBack(int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [] { return send("GET", QStringLiteral("/__test__/fault"), {}); }, timeoutMs);
+}
+
+QJsonObject graphql(const QString &document, const QJsonObject &variables)
+{
+    const QString base = baseUrl();
+    QNetworkAccessManager nam;
+    QNetworkRequest req{QUrl(base + QStringLiteral("/graphql"))};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QJsonObject body{{"query", document}};
+    if (!variables.isEmpty()) {
+        body.insert("variables", variables);
+    }
+    std::unique_ptr<QNetworkReply> reply(
+        nam.post(req, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000) ||
+        reply->error() != QNetworkReply::NoError) {
+        return {};
+    }
+    return QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject();
 }
 
 } // namespace devserver

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 
 // The demo backend started by the CTest fixture for end-to-end tests.
@@ -13,5 +14,12 @@ bool reset();
 bool fault(const QByteArray &json);
 // Clears every injected fault, leaving the data as it is.
 bool clearFaults();
+// Makes it unreachable for `seconds` (connections refused, open ones dropped); it comes back by
+// itself on the same address.
+bool unreachable(double seconds);
+// Waits (processing events) until it answers again; false when it did not within `timeoutMs`.
+bool waitUntilBack(int timeoutMs = 30000);
+// Sends a GraphQL document and answers the `data` object (empty on any failure).
+QJsonObject graphql(const QString &document, const QJsonObject &variables = {});
 
 } // namespace devserver

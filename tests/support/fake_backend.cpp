@@ -77,6 +77,23 @@ FakeBackend::~FakeBackend()
     _owned.clear();
 }
 
+void FakeBackend::goAway()
+{
+    for (QTcpServer *server : servers()) {
+        server->close();
+    }
+    for (QTcpSocket *socket : findChildren<QTcpSocket *>()) {
+        socket->abort();
+    }
+    for (const auto &ws : _sockets) {
+        if (ws) {
+            ws->abort();
+        }
+    }
+}
+
+bool FakeBackend::comeBack() { return listen(QHostAddress::LocalHost, _port) == _port; }
+
 QString FakeBackend::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
 
 void FakeBackend::on(const QString &method, const QString &path, Handler handler, int times)

@@ -91,6 +91,11 @@ public:
     void clearWebSocketFrames() { _wsFrames.clear(); }
     [[nodiscard]] const QList<int> &webSocketCloseCodes() const { return _wsCloseCodes; }
 
+    // An outage: the server stops listening (connections are refused) and drops the open ones,
+    // HTTP and WebSocket alike. comeBack() listens again on the same port.
+    void goAway();
+    bool comeBack();
+
 Q_SIGNALS:
     void requestReceived(const QString &method, const QString &path);
     void webSocketConnected();

@@ -280,10 +280,14 @@ private Q_SLOTS:
         th::LogCapture log;
 
         static const QMap<QString, std::function<QCoro::Task<>(ApontamentoFlowNotifier &)>> ops{
-            {"registrarProducaoParcial", [](auto &fl) { return fl.registrarProducaoParcial(5); }},
-            {"registrarRefugo", [](auto &fl) { return fl.registrarRefugo(3, std::nullopt, 1); }},
-            {"registrarParada", [](auto &fl) { return fl.registrarParada(2); }},
-            {"finalizarApontamento", [](auto &fl) { return fl.finalizarApontamento(10); }},
+            {"registrarProducaoParcial",
+             [](ApontamentoFlowNotifier &fl) -> QCoro::Task<> { co_await fl.registrarProducaoParcial(5); }},
+            {"registrarRefugo",
+             [](ApontamentoFlowNotifier &fl) -> QCoro::Task<> { co_await fl.registrarRefugo(3, std::nullopt, 1); }},
+            {"registrarParada",
+             [](ApontamentoFlowNotifier &fl) -> QCoro::Task<> { co_await fl.registrarParada(2); }},
+            {"finalizarApontamento",
+             [](ApontamentoFlowNotifier &fl) -> QCoro::Task<> { co_await fl.finalizarApontamento(10); }},
             {"iniciarApontamento", [](auto &fl) { return fl.iniciarApontamento(); }},
             {"selecionarOperador", [](auto &fl) { return fl.selecionarOperador(operador()); }},
         };
@@ -339,7 +343,7 @@ private Q_SLOTS:
             QVERIFY(!f.state().apontamentoAtivo);
         } else {
             f.atLoggingScreen(2);
-            static const QMap<QString, std::function<QCoro::Task<>(ApontamentoFlowNotifier &)>> ops{
+            static const QMap<QString, std::function<QCoro::Task<DesfechoEscrita>(ApontamentoFlowNotifier &)>> ops{
                 {"registrarProducaoParcial",
                  [](auto &fl) { return fl.registrarProducaoParcial(5); }},
                 {"registrarRefugo",

@@ -3,8 +3,11 @@
 #include "core/helper/errors.h"
 #include "core/helper/logging.h"
 #include "core/providers/apontamento_providers.h"
-#include "domain/repositories/apontamento_repository.h"
+#include "core/providers/inspecao_providers.h"
+#include "core/providers/op_timer_provider.h"
 #include "core/services/graphql_service.h"
+#include "core/state/state_container.h"
+#include "domain/repositories/apontamento_repository.h"
 
 #include <QPointer>
 
@@ -62,6 +65,108 @@ ApontamentoFlowNotifier::ApontamentoFlowNotifier(ApontamentoProviders &providers
     : QObject(parent), _providers(&providers)
 {
     _carregarUltimaSelecao();
+    connect(&_journal(), &WriteJournalNotifier::confirmada, this,
+            [this](const JournalEntry &e, const WriteJournalNotifier::Resposta &r) {
+                _aoConfirmarPendente(e, r);
+            });
+    connect(&_journal(), &WriteJournalNotifier::recusada, this,
+            [](const JournalEntry &e, const QString &erro) {
+                log(QStringLiteral("🔴 [ApontamentoFlow] Envio pendente recusado pelo servidor (") +
+                    e.operacao + QStringLiteral(", OP ") + QString::number(e.codOp) +
+                    QStringLiteral("): ") + erro);
+            });
+}
+
+WriteJournalNotifier &ApontamentoFlowNotifier::_journal()
+{
+    return _providers->container().get<WriteJournalNotifier>();
+}
+
+QCoro::Task<ApontamentoFlowNotifier::Escrita> ApontamentoFlowNotifier::_escrever(
+    QString acao, Falha falhaComo,
+    std::function<QCoro::Task<WriteJournalNotifier::Resultado>()> chamada)
+{
+    QPointer<ApontamentoFlowNotifier> self(this);
+    _update({.isLoading = true});
+    WriteJournalNotifier::Resultado r;
+    try {
+        r = co_await chamada();
+    } catch (...) {
+        r.desfecho = WriteJournalNotifier::Desfecho::recusada;
+        r.erro = std::current_exception();
+    }
+    if (!self) {
+        co_return Escrita{};
+    }
+    switch (r.desfecho) {
+    case WriteJournalNotifier::Desfecho::pendente:
+        log(QStringLiteral("🟠 [ApontamentoFlow] Sem resposta do servidor: ") + acao +
+            QStringLiteral(" guardado para envio automático"));
+        _update({.isLoading = false});
+        co_return Escrita{DesfechoEscrita::pendente, {}};
+    case WriteJournalNotifier::Desfecho::recusada:
+        if (falhaComo == Falha::rastrearEPublicar) {
+            _falhou(r.erro, acao);
+        } else {
+            _publicarFalha(r.erro, acao);
+        }
+        co_return Escrita{DesfechoEscrita::falhou, {}};
+    case WriteJournalNotifier::Desfecho::respondida:
+        break;
+    }
+    co_return Escrita{DesfechoEscrita::concluida, std::move(r.resposta)};
+}
+
+void ApontamentoFlowNotifier::_aoConfirmarPendente(const JournalEntry &e,
+                                                   const WriteJournalNotifier::Resposta &resposta)
+{
+    log(QStringLiteral("✅ [ApontamentoFlow] Envio pendente confirmado: ") + e.operacao +
+        QStringLiteral(", OP ") + QString::number(e.codOp));
+    const auto *lido = std::get_if<ApontamentoProducao>(&resposta);
+    switch (e.tipo) {
+    case JournalEntry::Tipo::producao:
+        if (lido && _aindaAtivo(e.idApProd)) {
+            _update({.apontamentoAtivo = *lido});
+        }
+        _providers->recarregarAposProducao(e.codOp);
+        break;
+    case JournalEntry::Tipo::refugo: {
+        const int quantidade = e.variaveis.value(QStringLiteral("qtDefeito")).toInt();
+        _providers->recarregarRefugosPorOP(e.codOp);
+        _providers->incrementarRefugoDaOP(e.codOp, quantidade);
+        if (_aindaAtivo(e.idApProd)) {
+            const ApontamentoProducao atual = *_state.apontamentoAtivo;
+            _update({.apontamentoAtivo =
+                         lido ? atual.copyWith(lido->qtRefugo)
+                              : atual.copyWith(atual.qtRefugo.value_or(0) + quantidade)});
+        }
+        _recarregarApontamentosAtivos(e.codOperador);
+        break;
+    }
+    case JournalEntry::Tipo::parada:
+        _recarregarApontamentosAtivos(e.codOperador);
+        break;
+    case JournalEntry::Tipo::finalizar: {
+        // The finish waited with the timer as it was: the timer starts over now.
+        TimerIdentifier key;
+        key.codOp = e.codOp;
+        key.codOperador = e.codOperador;
+        key.idApProd = e.idApProd;
+        key.codMaq = e.codMaq;
+        _providers->container().get<OpTimerProviders>().opTimerProvider(key).reset();
+        _recarregarApontamentosAtivos(e.codOperador);
+        _providers->recarregarAposFinalizar(e.codOp);
+        if (_aindaAtivo(e.idApProd)) {
+            _update({.step = ApontamentoFlowStep::escolhaOP, .apontamentoAtivo = std::nullopt});
+        }
+        break;
+    }
+    case JournalEntry::Tipo::inspecao:
+        _providers->container().get<InspecaoProviders>().inspecoesPorOPProvider(e.codOp).invalidate();
+        break;
+    case JournalEntry::Tipo::continuar:
+        break;
+    }
 }
 
 void ApontamentoFlowNotifier::_carregarUltimaSelecao()
@@ -143,6 +248,7 @@ bool ApontamentoFlowNotifier::_aindaAtivo(std::optional<int> idApProd) const
 
 void ApontamentoFlowNotifier::avancarParaEscolhaOP(Operador operador)
 {
+    _journal().ativarOperador(operador.codOperador);
     _update({.step = ApontamentoFlowStep::escolhaOP,
              .departamentoSelecionado = std::nullopt,
              .operadorSelecionado = std::move(operador),
@@ -233,6 +339,7 @@ QCoro::Task<> ApontamentoFlowNotifier::iniciarApontamento()
 QCoro::Task<> ApontamentoFlowNotifier::selecionarOperador(Operador operador)
 {
     QPointer<ApontamentoFlowNotifier> self(this);
+    _journal().ativarOperador(operador.codOperador);
     _update({.operadorSelecionado = std::move(operador)});
     co_await iniciarApontamento();
     if (!self) {
@@ -249,57 +356,63 @@ QCoro::Task<> ApontamentoFlowNotifier::selecionarOperador(Operador operador)
     }
 }
 
-QCoro::Task<> ApontamentoFlowNotifier::registrarProducaoParcial(int quantidade)
+QCoro::Task<DesfechoEscrita> ApontamentoFlowNotifier::registrarProducaoParcial(int quantidade)
 {
     log(QStringLiteral("🟢 [ApontamentoFlow] registrarProducaoParcial - Quantidade: ")
         + QString::number(quantidade));
     const auto apontamento = _exigirApontamentoAtivo(true);
     if (!apontamento) {
-        co_return;
+        co_return DesfechoEscrita::falhou;
     }
     log(QStringLiteral("🟢 [ApontamentoFlow] Registrando produção para apontamento ") +
         texto(apontamento->idApProd));
-    ApontamentoRepository &repo = _providers->apontamentoRepositoryProvider();
-    const auto resposta =
-        co_await _executar(QStringLiteral("registrar produção"), Falha::rastrearEPublicar, [&] {
-            return repo.registrarProducaoParcial(apontamento->idApProd.value_or(0), quantidade,
-                                                 _nomeOperador());
+    WriteJournalNotifier &journal = _journal();
+    const int codOperador = _codOperador(*apontamento);
+    // In a statement of its own: g++ 12 may destroy a temporary of a co_await operand twice.
+    QCoro::Task<Escrita> envio =
+        _escrever(QStringLiteral("registrar produção"), Falha::rastrearEPublicar, [&] {
+            return journal.registrarProducao(*apontamento, quantidade, _nomeOperador(),
+                                             codOperador);
         });
-    if (!resposta) {
-        co_return;
+    const Escrita escrita = co_await std::move(envio);
+    if (escrita.desfecho != DesfechoEscrita::concluida) {
+        co_return escrita.desfecho;
     }
+    const auto *resposta = std::get_if<ApontamentoProducao>(&escrita.resposta);
     log(QStringLiteral("✅ [ApontamentoFlow] Produção registrada! Quantidade total agora: ")
-        + texto(resposta->qtProduzida));
-    if (_aindaAtivo(apontamento->idApProd)) {
+        + texto(resposta ? resposta->qtProduzida : std::nullopt));
+    if (resposta && _aindaAtivo(apontamento->idApProd)) {
         _update({.apontamentoAtivo = *resposta, .isLoading = false});
     } else {
         _update({.isLoading = false});
     }
     _providers->recarregarHorasDesdeInspecao(apontamento->codOp);
+    co_return DesfechoEscrita::concluida;
 }
 
-QCoro::Task<> ApontamentoFlowNotifier::registrarRefugo(int codDefeito,
-                                                       std::optional<QString> comentario,
-                                                       int quantidade)
+QCoro::Task<DesfechoEscrita> ApontamentoFlowNotifier::registrarRefugo(int codDefeito,
+                                                                      std::optional<QString> comentario,
+                                                                      int quantidade)
 {
     log(QStringLiteral("🔴 [ApontamentoFlow] registrarRefugo - Defeito: ")
         + QString::number(codDefeito) + QStringLiteral(", Qtd: ") + QString::number(quantidade));
     const auto apontamento = _exigirApontamentoAtivo(true);
     if (!apontamento) {
-        co_return;
+        co_return DesfechoEscrita::falhou;
     }
     const int codOperador = _codOperador(*apontamento);
     log(QStringLiteral("🔴 [ApontamentoFlow] Registrando refugo para apontamento ") +
         texto(apontamento->idApProd));
-    ApontamentoRepository &repo = _providers->apontamentoRepositoryProvider();
-    const auto registrado =
-        co_await _executar(QStringLiteral("registrar refugo"), Falha::rastrearEPublicar, [&] {
-            return repo.registrarRefugo(codDefeito, apontamento->codMaq, apontamento->codOp,
-                                        comentario, apontamento->idApProd.value_or(0), quantidade,
-                                        _nomeOperador());
+    WriteJournalNotifier &journal = _journal();
+    // In a statement of its own: g++ 12 may destroy a temporary of a co_await operand twice.
+    QCoro::Task<Escrita> envio =
+        _escrever(QStringLiteral("registrar refugo"), Falha::rastrearEPublicar, [&] {
+            return journal.registrarRefugo(*apontamento, codDefeito, comentario, quantidade,
+                                           _nomeOperador(), codOperador);
         });
-    if (!registrado) {
-        co_return;
+    const Escrita escrita = co_await std::move(envio);
+    if (escrita.desfecho != DesfechoEscrita::concluida) {
+        co_return escrita.desfecho;
     }
     log(QStringLiteral("✅ [ApontamentoFlow] Refugo registrado com sucesso!"));
     _providers->recarregarRefugosPorOP(apontamento->codOp);
@@ -314,44 +427,49 @@ QCoro::Task<> ApontamentoFlowNotifier::registrarRefugo(int codDefeito,
         _update({.apontamentoAtivo = atual.copyWith(antes + quantidade)});
     }
     _recarregarApontamentosAtivos(codOperador);
+    co_return DesfechoEscrita::concluida;
 }
 
-QCoro::Task<> ApontamentoFlowNotifier::registrarParada(int codigoMotivo)
+QCoro::Task<DesfechoEscrita> ApontamentoFlowNotifier::registrarParada(int codigoMotivo)
 {
     const auto apontamento = _exigirApontamentoAtivo(false);
     if (!apontamento) {
-        co_return;
+        co_return DesfechoEscrita::falhou;
     }
     const int codOperador = _codOperador(*apontamento);
-    ApontamentoRepository &repo = _providers->apontamentoRepositoryProvider();
-    const auto registrada =
-        co_await _executar(QStringLiteral("registrar parada"), Falha::publicar, [&] {
-            return repo.registrarParada(apontamento->codDepto, apontamento->codMaq,
-                                        apontamento->codOp, codOperador, codigoMotivo,
-                                        apontamento->idApProd.value_or(0), _nomeOperador());
+    WriteJournalNotifier &journal = _journal();
+    // In a statement of its own: g++ 12 may destroy a temporary of a co_await operand twice.
+    QCoro::Task<Escrita> envio =
+        _escrever(QStringLiteral("registrar parada"), Falha::publicar, [&] {
+            return journal.registrarParada(*apontamento, codOperador, codigoMotivo,
+                                           _nomeOperador());
         });
-    if (!registrada) {
-        co_return;
+    const Escrita escrita = co_await std::move(envio);
+    if (escrita.desfecho != DesfechoEscrita::concluida) {
+        co_return escrita.desfecho;
     }
     _recarregarApontamentosAtivos(codOperador);
     _update({.isLoading = false});
+    co_return DesfechoEscrita::concluida;
 }
 
-QCoro::Task<> ApontamentoFlowNotifier::finalizarApontamento(int qtProduzidaTotal)
+QCoro::Task<DesfechoEscrita> ApontamentoFlowNotifier::finalizarApontamento(int qtProduzidaTotal)
 {
     const auto apontamento = _exigirApontamentoAtivo(false);
     if (!apontamento) {
-        co_return;
+        co_return DesfechoEscrita::falhou;
     }
     const int codOperador = _codOperador(*apontamento);
-    ApontamentoRepository &repo = _providers->apontamentoRepositoryProvider();
-    const auto finalizado =
-        co_await _executar(QStringLiteral("finalizar apontamento"), Falha::publicar, [&] {
-            return repo.finalizarApontamento(apontamento->idApProd.value_or(0), qtProduzidaTotal,
-                                             _nomeOperador());
+    WriteJournalNotifier &journal = _journal();
+    // In a statement of its own: g++ 12 may destroy a temporary of a co_await operand twice.
+    QCoro::Task<Escrita> envio =
+        _escrever(QStringLiteral("finalizar apontamento"), Falha::publicar, [&] {
+            return journal.finalizar(*apontamento, qtProduzidaTotal, _nomeOperador(),
+                                     codOperador);
         });
-    if (!finalizado) {
-        co_return;
+    const Escrita escrita = co_await std::move(envio);
+    if (escrita.desfecho != DesfechoEscrita::concluida) {
+        co_return escrita.desfecho;
     }
     _recarregarApontamentosAtivos(codOperador);
     if (_aindaAtivo(apontamento->idApProd)) {
@@ -361,6 +479,7 @@ QCoro::Task<> ApontamentoFlowNotifier::finalizarApontamento(int qtProduzidaTotal
     } else {
         _update({.isLoading = false});
     }
+    co_return DesfechoEscrita::concluida;
 }
 
 void ApontamentoFlowNotifier::voltarParaIdentificacao()
@@ -405,6 +524,7 @@ void ApontamentoFlowNotifier::restaurarApontamentoAtivo(Restauracao r)
     log(QStringLiteral("🟢 [RESTAURAR] dtIniProd: ") + texto(r.apontamento.dtIniProd));
     log(QStringLiteral("🟢 [RESTAURAR] hrIniProd: ") + texto(r.apontamento.hrIniProd));
     const int codOperador = r.operador.codOperador;
+    _journal().ativarOperador(codOperador);
     ApontamentoFlowState s;
     s.step = ApontamentoFlowStep::telaApontamento;
     s.departamentoSelecionado = std::move(r.departamento);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/providers/write_journal_notifier.h"
 #include "domain/models/production_records.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -40,6 +42,12 @@ private:
     bool _given = false;
     std::optional<T> _value;
 };
+
+// How an operator write ended: the server answered and accepted it; it failed (the server
+// refused it, or there was nothing to write to: the flow's `error` says which); or it waits in
+// the journal of operator writes because the server did not answer (it is sent by itself later,
+// see WriteJournalNotifier; the flow has no error then).
+enum class DesfechoEscrita { concluida, falhou, pendente };
 
 // Where the operator is in the logging flow and what he has chosen so far. A value: the
 // notifier replaces it as a whole on every change.
@@ -88,6 +96,12 @@ struct ApontamentoFlowState {
 //     if (!alive) co_return;
 //     if (flow.state().error) Notices::failure(this, *flow.state().error);
 //
+// The writes (production, scrap, stop, finish) go through the journal of operator writes
+// (WriteJournalNotifier): they answer a DesfechoEscrita, and a write the server did not answer
+// ends without an error, waiting in the journal. When such a write reaches the server later, the
+// flow applies what the operation would have applied then (the active logging, the reloads,
+// the step after a finish).
+//
 // After each change on the server the operations tell the affected data sources to reload.
 // Every assignment of apontamentoAtivo by an operation (start, production, scrap, restore,
 // close, and the clearing of a present logging) emits apontamentoAtivoReplaced() - also when the
@@ -123,14 +137,14 @@ public:
     // Creates the logging on the server from the chosen OP, operator, department and machine.
     QCoro::Task<> iniciarApontamento();
     // Registers `quantidade` pieces produced since the last registration.
-    QCoro::Task<> registrarProducaoParcial(int quantidade);
+    QCoro::Task<DesfechoEscrita> registrarProducaoParcial(int quantidade);
     // Registers scrap of a defect type; the OP's progress shows it at once.
-    QCoro::Task<> registrarRefugo(int codDefeito, std::optional<QString> comentario,
-                                  int quantidade);
+    QCoro::Task<DesfechoEscrita> registrarRefugo(int codDefeito, std::optional<QString> comentario,
+                                                 int quantidade);
     // Begins a machine stop with the reason.
-    QCoro::Task<> registrarParada(int codigoMotivo);
+    QCoro::Task<DesfechoEscrita> registrarParada(int codigoMotivo);
     // Closes the logging with its total produced quantity and goes back to OP choice.
-    QCoro::Task<> finalizarApontamento(int qtProduzidaTotal);
+    QCoro::Task<DesfechoEscrita> finalizarApontamento(int qtProduzidaTotal);
     // Back to identification, keeping the operator and the cycle flow.
     void voltarParaIdentificacao();
     // One step back: department -> OP -> identification; from the logging screen to a fresh
@@ -171,6 +185,20 @@ private:
         std::conditional_t<std::is_void_v<typename std::invoke_result_t<Chamada>::value_type>,
                            std::monostate, typename std::invoke_result_t<Chamada>::value_type>;
     enum class Falha { publicar, rastrearEPublicar };
+
+    struct Escrita {
+        DesfechoEscrita desfecho = DesfechoEscrita::falhou;
+        WriteJournalNotifier::Resposta resposta;
+    };
+    [[nodiscard]] WriteJournalNotifier &_journal();
+    // The skeleton of the journaled writes: the flow shows loading while `chamada` (a plain
+    // function that starts the journal's write) runs; a refusal ends like a failed operation
+    // ("Erro ao <acao>: <reason>"); a write left waiting ends the loading without an error.
+    QCoro::Task<Escrita> _escrever(QString acao, Falha falhaComo,
+                                   std::function<QCoro::Task<WriteJournalNotifier::Resultado>()> chamada);
+    // A journaled write reached the server after its operation had ended: what the operation
+    // would have done on success.
+    void _aoConfirmarPendente(const JournalEntry &e, const WriteJournalNotifier::Resposta &resposta);
 
     // The one skeleton of the operations that talk to the server: the flow shows loading while
     // `chamada` (a plain function that starts the repository call) runs; a failure ends the

@@ -234,6 +234,33 @@ void ApontamentoProviders::recarregarRefugosPorOP(int codOp)
     }
 }
 
+void ApontamentoProviders::recarregarAposProducao(int codOp)
+{
+    if (auto it = _progressoOP.find(codOp); it != _progressoOP.end()) {
+        it->second->invalidate();
+    }
+    if (_apontamentosPorOP.contains(codOp)) {
+        _apontamentosPorOP(codOp).invalidate();
+    }
+    if (_progressoDepartamentos.contains(codOp)) {
+        _progressoDepartamentos(codOp).invalidate();
+    }
+    recarregarHorasDesdeInspecao(codOp);
+}
+
+void ApontamentoProviders::recarregarAposFinalizar(int codOp)
+{
+    if (auto it = _progressoOP.find(codOp); it != _progressoOP.end()) {
+        it->second->invalidate();
+    }
+    if (_apontamentosPorOP.contains(codOp)) {
+        _apontamentosPorOP(codOp).invalidate();
+    }
+    if (_opsDisponiveis.contains(std::nullopt)) {
+        _opsDisponiveis(std::nullopt).invalidate();
+    }
+}
+
 void ApontamentoProviders::incrementarRefugoDaOP(int codOp, int quantidade)
 {
     auto it = _progressoOP.find(codOp);

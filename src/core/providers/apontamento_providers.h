@@ -56,6 +56,8 @@ public:
     ApontamentoProviders(const ApontamentoProviders &) = delete;
     ApontamentoProviders &operator=(const ApontamentoProviders &) = delete;
 
+    [[nodiscard]] StateContainer &container() { return *_container; }
+
     // --- services -------------------------------------------------------------------------
     // The repository on the shared GraphQL client, created at first use.
     [[nodiscard]] ApontamentoRepository &apontamentoRepositoryProvider();
@@ -126,6 +128,10 @@ public:
     void recarregarHorasDesdeInspecao(int codOp);
     void recarregarRefugosPorOP(int codOp);
     void incrementarRefugoDaOP(int codOp, int quantidade);
+    // What the logging screen reloads after a quantity and after a finish, for a write that
+    // reached the server from the journal of operator writes after the screen stopped waiting.
+    void recarregarAposProducao(int codOp);
+    void recarregarAposFinalizar(int codOp);
 
 private:
     struct MaquinasPorProdutoOPKey {

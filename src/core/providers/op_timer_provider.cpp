@@ -5,6 +5,7 @@
 #include "core/helper/logging.h"
 #include "core/state/state_container.h"
 #include "core/storage/box_store.h"
+#include "core/storage/write_journal.h"
 #include "data/services/websocket_service.h"
 
 #include <QJsonDocument>
@@ -34,15 +35,18 @@ QString secondsText(std::chrono::seconds d) { return QString::number(d.count());
 OpTimerNotifier::OpTimerNotifier(Box &box, std::unique_ptr<WebSocketService> webSocket,
                                  Clock &clock, int codOp, int codOperador,
                                  std::optional<int> idApProd, std::optional<int> codMaq,
-                                 QObject *parent)
+                                 WriteJournal *journal, QObject *parent)
     : QObject(parent), _box(box), _webSocket(std::move(webSocket)), _clock(clock),
       _state(OpTimerState::Fields{.codOp = codOp,
                                   .codOperador = codOperador,
                                   .idApProd = idApProd,
-                                  .codMaq = codMaq})
+                                  .codMaq = codMaq}),
+      _journal(journal)
 {
     _init();
 }
+
+bool OpTimerNotifier::conexaoAberta() const { return _webSocket->isOpen(); }
 
 OpTimerNotifier::~OpTimerNotifier() { dispose(); }
 
@@ -68,6 +72,24 @@ void OpTimerNotifier::_setState(OpTimerState next)
 void OpTimerNotifier::_init()
 {
     _loadFromLocal();
+    // A "Continuar" of an earlier run that the server never confirmed: the SYNCs of creation
+    // are the reading, and the timer announces itself again if the server does not agree.
+    if (_journal) {
+        try {
+            for (const JournalEntry &e : _journal->abertas()) {
+                if (e.tipo == JournalEntry::Tipo::continuar && e.codOp == _state.codOp() &&
+                    e.codMaq == _state.codMaq()) {
+                    OLOG(lcApp) << QStringLiteral("📒 [OP_TIMER] Continuar pendente no registro "
+                                                  "de envios - será anunciado ao servidor");
+                    _anuncioPendente = true;
+                    _lerServidor();
+                    break;
+                }
+            }
+        } catch (const std::exception &e) {
+            OLOG(lcApp) << QStringLiteral("Erro ao ler o registro de envios: ") + errorText(e);
+        }
+    }
     _initWebSocket();
     // The first SYNC may be lost while the connection opens; ask once more shortly after.
     _initStep = _clock.singleShot(kSecondSyncMs, this, [this] {
@@ -129,6 +151,9 @@ void OpTimerNotifier::_initWebSocket()
     QObject::connect(_webSocket.get(), &WebSocketService::reconnected, this, [this] {
         OLOG(lcApp) << QStringLiteral(
             "🔄 [OP_TIMER] Conexão restabelecida - pedindo o estado ao servidor");
+        if (_anuncioPendente) {
+            _lerServidor();
+        }
         _send(QStringLiteral("SYNC"));
     });
     _send(QStringLiteral("SYNC"));
@@ -141,6 +166,7 @@ void OpTimerNotifier::dispose()
     }
     _disposed = true;
     _initStep.cancel();
+    _esperaLeitura.cancel();
     _ticker.cancel();
     _horarioTimer.cancel();
     QObject::disconnect(_webSocket.get(), nullptr, this, nullptr);
@@ -223,6 +249,9 @@ void OpTimerNotifier::start(std::optional<std::chrono::seconds> initialElapsed)
     _startTicker();
     _send(_state.id() ? QStringLiteral("RESUME") : QStringLiteral("START"), std::nullopt,
           initialElapsed ? std::optional<qint64>(initialElapsed->count()) : std::nullopt);
+    // Written on an open connection it is heard as before; otherwise it is dropped (or waits for
+    // a handshake that may fail) and the timer says it again once the server is back.
+    _anuncioPendente = !_webSocket->isOpen();
 }
 
 void OpTimerNotifier::pause(const QString &motivo)
@@ -236,6 +265,8 @@ void OpTimerNotifier::pause(const QString &motivo)
         {.isRunning = false, .lastPauseTime = _clock.now(), .motivoPausa = motivo}));
     _saveToLocal();
     _send(QStringLiteral("PAUSE"), motivo);
+    _anuncioPendente = !_webSocket->isOpen();
+    _fecharContinuar(false); // a pause overtakes a "Continuar" the server never heard
 }
 
 void OpTimerNotifier::reset()
@@ -263,11 +294,61 @@ void OpTimerNotifier::restore(const OpTimerState &before)
     _saveToLocal();
     if (_state.motivoPausa()) {
         _send(QStringLiteral("PAUSE"), _state.motivoPausa());
+        _anuncioPendente = !_webSocket->isOpen();
     } else if (_state.isRunning()) {
         if (_state.isDentroDoHorario()) {
             _startTicker();
         }
         _send(_state.id() ? QStringLiteral("RESUME") : QStringLiteral("START"));
+        _anuncioPendente = !_webSocket->isOpen();
+    }
+}
+
+void OpTimerNotifier::_anunciar()
+{
+    if (_state.motivoPausa()) {
+        OLOG(lcApp) << QStringLiteral("📢 [OP_TIMER] Anunciando de novo a pausa: ") +
+                           *_state.motivoPausa();
+        _send(QStringLiteral("PAUSE"), _state.motivoPausa());
+    } else if (_state.isRunning()) {
+        OLOG(lcApp) << QStringLiteral("📢 [OP_TIMER] Anunciando de novo que o timer corre, com ") +
+                           secondsText(_state.elapsed()) + QStringLiteral("s");
+        _send(_state.id() ? QStringLiteral("RESUME") : QStringLiteral("START"), std::nullopt,
+              _state.elapsed().count());
+    }
+}
+
+void OpTimerNotifier::_lerServidor()
+{
+    _lendo = true;
+    // A server without a session for this timer does not answer a SYNC at all.
+    _esperaLeitura = _clock.singleShot(kEsperaLeituraMs, this, [this] {
+        if (_lendo && _anuncioPendente) {
+            _lendo = false;
+            _anunciar();
+        }
+    });
+}
+
+void OpTimerNotifier::_fecharContinuar(bool confirmado)
+{
+    if (!_journal) {
+        return;
+    }
+    try {
+        for (JournalEntry &e : _journal->abertas()) {
+            if (e.tipo == JournalEntry::Tipo::continuar && e.codOp == _state.codOp() &&
+                e.codMaq == _state.codMaq()) {
+                e.estado = confirmado ? JournalEntry::Estado::confirmado
+                                      : JournalEntry::Estado::substituido;
+                _journal->save(e);
+                OLOG(lcApp) << QStringLiteral("📒 [OP_TIMER] Continuar pendente ") +
+                                   (confirmado ? QStringLiteral("confirmado pelo servidor")
+                                               : QStringLiteral("substituído pela pausa"));
+            }
+        }
+    } catch (const std::exception &e) {
+        OLOG(lcApp) << QStringLiteral("Erro ao atualizar o registro de envios: ") + errorText(e);
     }
 }
 
@@ -362,6 +443,34 @@ void OpTimerNotifier::_handleUpdate(const OpTimerSessionDTO &session)
                        QString::number(session.tempoDecorridoSegundos) +
                        QStringLiteral("s, Motivo=") + optText(session.motivoPausa);
 
+    if (_anuncioPendente) {
+        const bool rodando = _state.isRunning() && !_state.motivoPausa();
+        if (session.isAtivo == rodando) {
+            // The server has heard the last announcement.
+            _anuncioPendente = false;
+            _lendo = false;
+            _esperaLeitura.cancel();
+            if (rodando) {
+                _fecharContinuar(true);
+            }
+        } else if (_lendo) {
+            // The answer to the question after a reconnection: the server missed it.
+            _lendo = false;
+            _esperaLeitura.cancel();
+            if (!_state.id() && session.id) {
+                _setState(_state.copyWith({.id = session.id}));
+                _saveToLocal();
+            }
+            _anunciar();
+            return;
+        } else if (rodando) {
+            // Sent before the announcement reached the server: the timer keeps running.
+            OLOG(lcApp) << QStringLiteral("⚠️ [OP_TIMER] Servidor ainda não recebeu o anúncio "
+                                          "local (rodando) - IGNORANDO update do servidor");
+            return;
+        }
+    }
+
     if (!_state.motivoPausa()) {
         // No local pause: the server's view is taken as it is.
         _setState(_state.copyWith({.id = session.id,
@@ -427,9 +536,15 @@ OpTimerNotifier &OpTimerProviders::opTimerProvider(const TimerIdentifier &key)
     Box &box = _container.boxStore().openBox(QStringLiteral("timers"));
     auto webSocket = std::make_unique<WebSocketService>(QUrl(_container.constants().timerWsUrl()),
                                                         _container.clock());
+    WriteJournal *journal = nullptr;
+    try {
+        journal = &_container.boxStore().journal();
+    } catch (const std::exception &e) {
+        OLOG(lcApp) << QStringLiteral("Erro ao abrir o registro de envios: ") + errorText(e);
+    }
     auto timer = std::make_unique<OpTimerNotifier>(box, std::move(webSocket), _container.clock(),
                                                    key.codOp, key.codOperador, key.idApProd,
-                                                   key.codMaq);
+                                                   key.codMaq, journal);
     OpTimerNotifier &ref = *timer;
     _timers.emplace(key, std::move(timer));
     return ref;

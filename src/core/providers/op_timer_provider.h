@@ -13,6 +13,7 @@
 class Box;
 class StateContainer;
 class WebSocketService;
+class WriteJournal;
 
 // The working-time counter of one OP on one machine. It ticks once a second while it runs,
 // keeps its state in the box "timers" after every change, and keeps in step with the server over
@@ -20,6 +21,13 @@ class WebSocketService;
 // every 5 counted seconds once the server has named the session, and takes the server's UPDATEs,
 // except that a local pause always wins over a server that says "running". Outside working hours
 // it pauses itself, and it starts again by itself when they begin if that was why it stopped.
+//
+// An announcement (START, RESUME, PAUSE) counts as heard once an UPDATE from the server agrees
+// with it. Until then an UPDATE that contradicts it does not change the timer, and when the
+// connection returns the timer asks the server (SYNC) and announces itself again if the server
+// does not agree (a start carries the timer's own time, counted while the server was away).
+// A "Continuar" made while the connection was down is kept in the journal of operator writes;
+// the timer closes that entry once the server agrees, and finds it again after a restart.
 class OpTimerNotifier : public QObject {
     Q_OBJECT
 public:
@@ -30,13 +38,20 @@ public:
     // state, connects, asks the server for its view, and schedules the working-hours checks.
     OpTimerNotifier(Box &box, std::unique_ptr<WebSocketService> webSocket, Clock &clock, int codOp,
                     int codOperador, std::optional<int> idApProd, std::optional<int> codMaq,
-                    QObject *parent = nullptr);
+                    WriteJournal *journal = nullptr, QObject *parent = nullptr);
     ~OpTimerNotifier() override;
     Q_DISABLE_COPY_MOVE(OpTimerNotifier)
 
     [[nodiscard]] const OpTimerState &state() const { return _state; }
     [[nodiscard]] QString storageKey() const;
     [[nodiscard]] bool isTicking() const { return _ticker.isActive(); }
+    // The timer's connection is open: an announcement made now goes out.
+    [[nodiscard]] bool conexaoAberta() const;
+    // The last announcement has not been confirmed by the server yet.
+    [[nodiscard]] bool anuncioPendente() const { return _anuncioPendente; }
+    // How long the timer waits for the server's answer to its question after a reconnection
+    // before it announces itself again.
+    static constexpr int kEsperaLeituraMs = 3000;
 
     // Starts or resumes counting, from `initialElapsed` when given, else from the current
     // elapsed time. Does nothing outside working hours.
@@ -82,6 +97,12 @@ private:
     void _handleUpdate(const OpTimerSessionDTO &session);
     void _send(const QString &type, const std::optional<QString> &motivoPausa = std::nullopt,
                std::optional<qint64> tempoDecorridoSegundos = std::nullopt);
+    // Says where the timer stands (RESUME/START with its time, or PAUSE with its reason).
+    void _anunciar();
+    // After a reconnection with an unheard announcement: wait for the server's answer to SYNC.
+    void _lerServidor();
+    // Closes the open "Continuar" entries of this timer in the journal.
+    void _fecharContinuar(bool confirmado);
 
     Box &_box;
     std::unique_ptr<WebSocketService> _webSocket;
@@ -90,8 +111,12 @@ private:
     TimerHandle _ticker;
     TimerHandle _horarioTimer;
     TimerHandle _initStep;
+    TimerHandle _esperaLeitura;
+    WriteJournal *_journal;
     int _tickCount = 0;
     bool _disposed = false;
+    bool _anuncioPendente = false;
+    bool _lendo = false; // a SYNC after a reconnection waits for its answer
 };
 
 // The OP timers of one state container: one notifier per OP and machine, created at its first

@@ -3,12 +3,53 @@
 
 #include "core/helper/logging.h"
 
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QCoro/QCoroNetworkReply>
+#include <cstring>
 #include <memory>
+
+namespace {
+
+// The body of a write: read once, never rewound. Before Qt sends a request again on a new
+// connection it rewinds the body; this one refuses, so the reply ends with ContentReSendError
+// instead of a second copy of the write reaching the server.
+class CorpoDeUmaVez final : public QIODevice {
+public:
+    explicit CorpoDeUmaVez(QByteArray data) : _data(std::move(data))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool reset() override { return false; }
+    [[nodiscard]] qint64 size() const override { return _data.size(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, _data.size() - pos());
+        if (n <= 0) {
+            return 0;
+        }
+        std::memcpy(out, _data.constData() + pos(), static_cast<size_t>(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray _data;
+};
+
+// What happened to one request while it ran.
+struct Andamento {
+    bool enviado = false;   // Qt handed the request to a connection at least once
+    bool esgotado = false;  // the time limit ended it
+};
+
+} // namespace
 
 QString GraphQLException::text() const
 {
@@ -27,13 +68,21 @@ QString GraphQLException::text() const
 }
 
 GraphQLService::GraphQLService(QString endpoint, QNetworkAccessManager &network)
-    : _endpoint(std::move(endpoint)), _network(&network)
+    : _endpoint(std::move(endpoint)), _network(&network),
+      _conexao(std::make_unique<ConexaoServidor>())
 {
+}
+
+GraphQLService::~GraphQLService() = default;
+
+QCoro::Task<QJsonObject> GraphQLService::query(QString document, std::optional<JObject> variables)
+{
+    return _send(std::move(document), std::move(variables), false);
 }
 
 QCoro::Task<QJsonObject> GraphQLService::mutate(QString document, JObject variables)
 {
-    return query(std::move(document), std::move(variables));
+    return _send(std::move(document), std::move(variables), true);
 }
 
 QJsonObject GraphQLService::readAnswer(int status, const QByteArray &responseBody)
@@ -79,7 +128,8 @@ QJsonObject GraphQLService::readAnswer(int status, const QByteArray &responseBod
     return data.toObject();
 }
 
-QCoro::Task<QJsonObject> GraphQLService::query(QString document, std::optional<JObject> variables)
+QCoro::Task<QJsonObject> GraphQLService::_send(QString document, std::optional<JObject> variables,
+                                               bool escrita)
 {
     OLOG(lcGraphQL) << QStringLiteral("🔵 GraphQL Request to: ") + _endpoint;
     OLOG(lcGraphQL) << QStringLiteral("🔵 Query (formatted):");
@@ -99,23 +149,64 @@ QCoro::Task<QJsonObject> GraphQLService::query(QString document, std::optional<J
     OLOG(lcGraphQL) << QStringLiteral("🔵 Request Body: ") +
                            QString::fromUtf8(maskPasswords(JValue(body)).object()->toJson());
 
+    // Kept by the frame: the conexao object outlives every call (it belongs to this service, which
+    // lives as long as the container whose teardown ends the calls first).
+    ConexaoServidor *conexao = _conexao.get();
+    conexao->tentativa();
+    auto andamento = std::make_shared<Andamento>();
     try {
         QNetworkRequest request{QUrl(_endpoint)};
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-            _network->post(request, encoded), [](QNetworkReply *r) { r->deleteLater(); });
+            nullptr, [](QNetworkReply *r) { r->deleteLater(); });
+        if (escrita) {
+            // HTTP/1.1, whose resending is the one the body above refuses.
+            request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+            request.setHeader(QNetworkRequest::ContentLengthHeader, encoded.size());
+            auto *corpo = new CorpoDeUmaVez(encoded);
+            reply.reset(_network->post(request, corpo));
+            corpo->setParent(reply.get());
+            auto *limite = new QTimer(reply.get());
+            limite->setSingleShot(true);
+            QObject::connect(limite, &QTimer::timeout, reply.get(), [r = reply.get(), andamento] {
+                andamento->esgotado = true;
+                r->abort();
+            });
+            limite->start(_writeTimeoutMs);
+        } else {
+            reply.reset(_network->post(request, encoded));
+        }
+        QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(),
+                         [andamento] { andamento->enviado = true; });
         co_await reply.get();
 
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusAttr.isValid()) {
-            // No HTTP answer at all: refused, unreachable, reset.
-            throw TransportError(tls::transportErrorText(*reply));
+            // No HTTP answer at all: refused, unreachable, reset, timed out.
+            const Entrega entrega =
+                andamento->enviado ? Entrega::semResposta : Entrega::naoEntregue;
+            conexao->registrar(entrega);
+            const QString causa =
+                andamento->esgotado
+                    ? QStringLiteral("sem resposta do servidor em %1 s").arg(_writeTimeoutMs / 1000.0)
+                : reply->error() == QNetworkReply::ContentReSendError
+                    // The connection closed after the write went out; it is not sent again.
+                    ? QStringLiteral("a conexão caiu depois do envio, antes da resposta")
+                    : tls::transportErrorText(*reply);
+            OLOG(lcGraphQL) << QStringLiteral("🔴 GraphQL Exception caught: ") + causa;
+            OLOG(lcGraphQL) << (entrega == Entrega::semResposta
+                                    ? QStringLiteral("🔴 Pedido enviado, sem resposta do servidor")
+                                    : QStringLiteral("🔴 Pedido não chegou ao servidor"));
+            throw GraphQLException(QStringLiteral("Network Error: ") + causa, {}, entrega);
         }
+        conexao->registrar(Entrega::respondida);
         const int status = statusAttr.toInt();
         co_return readAnswer(status, reply->readAll());
     } catch (const GraphQLException &e) {
-        OLOG(lcGraphQL) << QStringLiteral("🔴 GraphQL Exception caught: ") + e.text();
+        if (e.entrega() == Entrega::respondida) {
+            OLOG(lcGraphQL) << QStringLiteral("🔴 GraphQL Exception caught: ") + e.text();
+        }
         throw;
     } catch (const std::exception &e) {
         const QString cause = errorText(e);

@@ -1,6 +1,7 @@
 #include "core/storage/box_store.h"
 
 #include "core/helper/errors.h"
+#include "core/storage/write_journal.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -100,6 +101,7 @@ BoxStore::BoxStore(QString connection, QString path, std::unique_ptr<QLockFile> 
 
 BoxStore::~BoxStore()
 {
+    _journal.reset();
     _boxes.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(_connection, false);
@@ -160,6 +162,14 @@ Box &BoxStore::openBox(const QString &name)
     Box &ref = *box;
     _boxes.emplace(name, std::move(box));
     return ref;
+}
+
+WriteJournal &BoxStore::journal()
+{
+    if (!_journal) {
+        _journal = std::make_unique<WriteJournal>(_path);
+    }
+    return *_journal;
 }
 
 Box *BoxStore::box(const QString &name)

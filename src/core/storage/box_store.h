@@ -13,6 +13,7 @@
 #include <optional>
 
 class BoxStore;
+class WriteJournal;
 
 // One named box: a persistent map from text keys to text values (JSON for the timers).
 class Box {
@@ -75,6 +76,9 @@ public:
     Box &openBox(const QString &name);
     // A box opened before, or null.
     [[nodiscard]] Box *box(const QString &name);
+    // The journal of operator writes, in the same file (opened at first use); raises
+    // AppException when it cannot be opened.
+    WriteJournal &journal();
     [[nodiscard]] QString filePath() const { return _path; }
 
     // Where the store lives: ORVANTO_DATA_DIR, else the platform's application data folder.
@@ -86,4 +90,5 @@ private:
     QString _path;
     std::unique_ptr<QLockFile> _lock; // released last, after the database is closed
     std::map<QString, std::unique_ptr<Box>> _boxes;
+    std::unique_ptr<WriteJournal> _journal;
 };

@@ -22,6 +22,11 @@ WebSocketService::~WebSocketService()
     }
 }
 
+bool WebSocketService::isOpen() const
+{
+    return _connected && _channel && _channel->state() == QAbstractSocket::ConnectedState;
+}
+
 void WebSocketService::connect()
 {
     if (_connected || _closed) {

@@ -27,6 +27,8 @@ public:
     [[nodiscard]] const QUrl &url() const { return _url; }
     // True from the moment a connection is requested until it fails or closes.
     [[nodiscard]] bool isConnected() const { return _connected; }
+    // The connection is open (its opening handshake done): what is sent now goes out.
+    [[nodiscard]] bool isOpen() const;
     [[nodiscard]] bool isClosed() const { return _closed; }
     [[nodiscard]] bool reconnectPending() const { return _reconnect.isActive(); }
 

@@ -104,6 +104,33 @@ JObject RegistrarInspecaoTecnicaInput::toJson() const
     return out;
 }
 
+RegistrarInspecaoTecnicaInput RegistrarInspecaoTecnicaInput::fromJson(const QJsonObject &json)
+{
+    RegistrarInspecaoTecnicaInput in;
+    in.codOp = reqInt(json, QStringLiteral("codOp"));
+    in.codDepto = reqInt(json, QStringLiteral("codDepto"));
+    in.qtInspecionada = reqInt(json, QStringLiteral("qtInspecionada"));
+    in.comprimento = optNumber(json, QStringLiteral("comprimento"));
+    in.largura = optNumber(json, QStringLiteral("largura"));
+    in.espessura = optNumber(json, QStringLiteral("espessura"));
+    in.comprimentoOperador = optString(json, QStringLiteral("comprimentoOperador"));
+    in.larguraOperador = optString(json, QStringLiteral("larguraOperador"));
+    in.espessuraOperador = optString(json, QStringLiteral("espessuraOperador"));
+    in.obsInsp = optString(json, QStringLiteral("obsInsp"));
+    in.usrNomeGravacao = optString(json, QStringLiteral("usrNomeGravacao"));
+    for (const QJsonValue &v : optArray(json, QStringLiteral("cotas")).value_or(QJsonArray())) {
+        const QJsonObject o = asObject(v, QStringLiteral("cotas"));
+        InspecaoCota c;
+        c.tipoCota = optString(o, QStringLiteral("tipoCota"));
+        c.descricao = optString(o, QStringLiteral("descricao"));
+        c.controlada = optString(o, QStringLiteral("controlada"));
+        c.cotaMedida = optNumber(o, QStringLiteral("cotaMedida"));
+        c.cotaConferida = optString(o, QStringLiteral("cotaConferida"));
+        in.cotas.append(c);
+    }
+    return in;
+}
+
 ComponenteBOM ComponenteBOM::fromJson(const QJsonObject &json)
 {
     ComponenteBOM c;

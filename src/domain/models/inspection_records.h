@@ -77,6 +77,8 @@ struct RegistrarInspecaoTecnicaInput {
     QList<InspecaoCota> cotas; // each written with InspecaoCota::toJson; the screen sends none
 
     [[nodiscard]] JObject toJson() const;
+    // Reads back what toJson wrote (an inspection kept in the journal of operator writes).
+    static RegistrarInspecaoTecnicaInput fromJson(const QJsonObject &json);
 };
 
 // One component of a product's bill of materials.

@@ -1,6 +1,7 @@
 #include "features/dashboard/apontamentos/apontamento_ops.h"
 
 #include "core/providers/apontamento_providers.h"
+#include "core/services/graphql_service.h"
 #include "core/routes/router.h"
 #include "core/state/state_container.h"
 #include "core/widgets/theme.h"
@@ -8,6 +9,7 @@
 #include "features/dashboard/apontamentos/escolha_op_view.h"
 #include "features/dashboard/apontamentos/identificacao_operador_screen.h"
 #include "features/dashboard/apontamentos/tela_apontamento_view.h"
+#include "features/dashboard/apontamentos/widgets/nao_enviados_panel.h"
 #include "features/dashboard/view_models/escolha_operador_view.h"
 
 #include <QHBoxLayout>
@@ -53,6 +55,8 @@ ApontamentoOps::ApontamentoOps(StateContainer &container, QWidget *parent)
     _titulo->setObjectName(QStringLiteral("ApontamentoTitulo"));
     _titulo->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     row->addWidget(_titulo, 1);
+    // Whether the server answers, always in sight while the operator works.
+    row->addWidget(new IndicadorConexao(_container->graphQL().conexao(), IndicadorConexao::Fundo::escuro, bar));
     _botaoInicio =
         ui::iconButton(QStringLiteral("home"), Colors::white, QStringLiteral("Início"), 40, bar);
     _botaoInicio->setObjectName(QStringLiteral("ApontamentoInicio"));

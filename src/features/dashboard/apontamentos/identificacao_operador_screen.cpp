@@ -2,6 +2,7 @@
 
 #include "core/helper/errors.h"
 #include "core/providers/apontamento_providers.h"
+#include "core/providers/write_journal_notifier.h"
 #include "core/state/state_container.h"
 #include "core/widgets/bloqueio_f5/bloqueio_f5_wrapper.h"
 #include "core/widgets/icons.h"
@@ -255,6 +256,8 @@ QCoro::Task<> IdentificacaoOperadorScreen::_processarQRCode(QString code)
         _focarCampo();
     } else if (operador && operador->estaAtivo()) {
         _operadorIdentificado = operador;
+        // What he typed before a restart and the server does not have yet goes now.
+        _container->get<WriteJournalNotifier>().ativarOperador(operador->codOperador);
         _atualizarOperador();
         Notices::success(this, QStringLiteral("Operador identificado: ") + operador->nomeOperador,
                          2000, QStringLiteral("check_circle"));

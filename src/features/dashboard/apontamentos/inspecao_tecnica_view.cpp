@@ -5,6 +5,7 @@
 #include "core/helper/logging.h"
 #include "core/helper/number_text.h"
 #include "core/providers/inspecao_providers.h"
+#include "core/providers/write_journal_notifier.h"
 #include "core/state/state_container.h"
 #include "core/widgets/icons.h"
 #include "core/widgets/notices.h"
@@ -576,19 +577,32 @@ QCoro::Task<> InspecaoTecnicaView::_registrarInspecao()
     }
     QPointer<InspecaoTecnicaView> alive(this);
     InspecaoProviders &providers = _container->get<InspecaoProviders>();
+    WriteJournalNotifier &journal = _container->get<WriteJournalNotifier>();
     const int codOp = _args.codOp;
-    std::optional<QString> falha;
-    try {
-        co_await providers.inspecaoRepositoryProvider().registrarInspecaoTecnica(*input);
-    } catch (...) {
-        falha = errorText(std::current_exception());
-    }
+    // The OP's inspections as last read: what a reading back compares with.
+    const auto &lista = providers.inspecoesPorOPProvider(codOp).peek();
+    const std::optional<int> conhecidas =
+        lista.hasData() ? std::optional<int>(static_cast<int>(lista.value().size())) : std::nullopt;
+    // In a statement of its own: g++ 12 may destroy a temporary of a co_await operand twice.
+    QCoro::Task<WriteJournalNotifier::Resultado> envio =
+        journal.registrarInspecao(*input, _args.codOperador, conhecidas);
+    const WriteJournalNotifier::Resultado r = co_await std::move(envio);
     if (!alive) {
         co_return;
     }
-    if (falha) {
-        Notices::failure(this, QStringLiteral("Erro ao registrar inspeção: ") + *falha);
+    switch (r.desfecho) {
+    case WriteJournalNotifier::Desfecho::recusada:
+        Notices::failure(this, QStringLiteral("Erro ao registrar inspeção: ") + errorText(r.erro));
         co_return;
+    case WriteJournalNotifier::Desfecho::pendente:
+        // Kept in the journal and sent by itself: the page closes, or it would be sent twice.
+        Notices::warning(this,
+                         QStringLiteral("Inspeção guardada: será enviada quando a conexão voltar."),
+                         6000);
+        fechar();
+        co_return;
+    case WriteJournalNotifier::Desfecho::respondida:
+        break;
     }
     providers.inspecoesPorOPProvider(codOp).invalidate();
     Notices::success(this, QStringLiteral("Inspeção técnica registrada com sucesso!"), 4000);

@@ -32,6 +32,7 @@ public:
         int codOp = 0;
         int codDepto = 0;
         QString nomeOperador;
+        int codOperador = 0; // the identified operator, whose pending writes the inspection joins
     };
 
     // Pushes the page over the window of `anchor`.

@@ -5,6 +5,7 @@
 #include "core/providers/apontamento_flow_notifier.h"
 #include "core/providers/apontamento_providers.h"
 #include "core/providers/op_timer_provider.h"
+#include "core/providers/write_journal_notifier.h"
 #include "core/state/state_container.h"
 #include "core/widgets/icons.h"
 #include "core/widgets/notices.h"
@@ -23,6 +24,16 @@
 
 namespace {
 const QString kPausaManual = QStringLiteral("Pausa manual");
+
+// Starts the timer; a start the server cannot hear now (the timer's connection is down) goes
+// into the journal, and the timer says it again when the connection returns.
+void continuarTimer(StateContainer &container, OpTimerNotifier &t, const TimerIdentifier &key)
+{
+    t.start();
+    if (t.state().isRunning() && t.anuncioPendente()) {
+        container.get<WriteJournalNotifier>().registrarContinuar(key);
+    }
+}
 } // namespace
 
 QCoro::Task<> TelaApontamentoView::_registrarProducaoParcial(int quantidade)
@@ -35,7 +46,17 @@ QCoro::Task<> TelaApontamentoView::_registrarProducaoParcial(int quantidade)
     if (!op) {
         falha = QStringLiteral("Nenhuma OP selecionada");
     } else {
-        co_await fl.registrarProducaoParcial(quantidade);
+        const DesfechoEscrita desfecho = co_await fl.registrarProducaoParcial(quantidade);
+        if (desfecho == DesfechoEscrita::pendente) {
+            // Kept in the journal and sent by itself: the field stays empty, or the operator
+            // would type it again.
+            if (alive) {
+                Notices::warning(alive, QString::number(quantidade) +
+                                            QStringLiteral(" unidades guardadas: serão enviadas "
+                                                           "quando a conexão voltar."));
+            }
+            co_return;
+        }
         falha = fl.state().error;
     }
     if (falha) {
@@ -71,13 +92,17 @@ QCoro::Task<> TelaApontamentoView::_showRefugoDialog()
     }
     // The call is made in a statement of its own: g++ 12 may destroy a non-trivial temporary of
     // a co_await operand twice (here the copied comment).
-    QCoro::Task<> registro =
+    QCoro::Task<DesfechoEscrita> registro =
         fl.registrarRefugo(refugo->codDefeito, refugo->comentario, refugo->qtDefeito);
-    co_await std::move(registro);
+    const DesfechoEscrita desfecho = co_await std::move(registro);
     if (!alive) {
         co_return;
     }
-    if (const auto &error = fl.state().error) {
+    if (desfecho == DesfechoEscrita::pendente) {
+        Notices::warning(this, QStringLiteral("Refugo de ") + QString::number(refugo->qtDefeito) +
+                                   QStringLiteral(" unidades guardado: será enviado quando a "
+                                                  "conexão voltar."));
+    } else if (const auto &error = fl.state().error) {
         Notices::failure(this, *error);
     } else {
         Notices::success(this, QStringLiteral("Refugo de ") + QString::number(refugo->qtDefeito) +
@@ -93,7 +118,9 @@ QCoro::Task<> TelaApontamentoView::_showPauseReasonDialog()
     }
     QPointer<TelaApontamentoView> alive(this);
     const int codOperador = s.operadorSelecionado->codOperador;
-    QPointer<OpTimerNotifier> t = &_container->get<OpTimerProviders>().opTimerProvider(timerKey(s));
+    const TimerIdentifier key = timerKey(s);
+    StateContainer *container = _container;
+    QPointer<OpTimerNotifier> t = &_container->get<OpTimerProviders>().opTimerProvider(key);
     t->pause(kPausaManual);
     ApontamentoProviders *ap = &providers();
     ap->apontamentosAtivosProvider(codOperador).invalidate();
@@ -107,7 +134,7 @@ QCoro::Task<> TelaApontamentoView::_showPauseReasonDialog()
         // Closed without a reason: the timer continues from its own time (refused outside
         // working hours).
         if (t) {
-            t->start();
+            continuarTimer(*container, *t, key);
         }
     } else if (alive) {
         co_await _registrarParada(*resposta->codMotivo);
@@ -119,11 +146,14 @@ QCoro::Task<> TelaApontamentoView::_registrarParada(int codMotivo)
 {
     QPointer<TelaApontamentoView> alive(this);
     ApontamentoFlowNotifier &fl = flow();
-    co_await fl.registrarParada(codMotivo);
+    const DesfechoEscrita desfecho = co_await fl.registrarParada(codMotivo);
     if (!alive) {
         co_return;
     }
-    if (const auto &error = fl.state().error) {
+    if (desfecho == DesfechoEscrita::pendente) {
+        Notices::warning(this, QStringLiteral("Parada guardada: será enviada quando a conexão "
+                                              "voltar."));
+    } else if (const auto &error = fl.state().error) {
         // The timer is already paused: tell the operator that the stop itself was not recorded.
         Notices::failure(this, *error);
     } else {
@@ -137,7 +167,7 @@ QCoro::Task<> TelaApontamentoView::_registrarParada(int codMotivo)
 void TelaApontamentoView::_continuar()
 {
     if (OpTimerNotifier *t = timer()) {
-        t->start();
+        continuarTimer(*_container, *t, timerKey(flow().state()));
     }
 }
 
@@ -151,7 +181,13 @@ QCoro::Task<> TelaApontamentoView::_finalizarApontamento()
     ApontamentoProviders &ap = providers();
     StateContainer &container = *_container;
     const ApontamentoFlowState s = fl.state();
-    const int total = s.apontamentoAtivo ? s.apontamentoAtivo->qtProduzida.value_or(0) : 0;
+    // Quantities still waiting in the journal go before the finish: they are part of its total.
+    const int pendentes = s.apontamentoAtivo && s.apontamentoAtivo->idApProd
+                              ? container.get<WriteJournalNotifier>().producaoPendente(
+                                    *s.apontamentoAtivo->idApProd)
+                              : 0;
+    const int total =
+        (s.apontamentoAtivo ? s.apontamentoAtivo->qtProduzida.value_or(0) : 0) + pendentes;
 
     auto *d = OverlayDialog::open(
         this, {.title = QStringLiteral("Finalizar Apontamento"), .maxWidth = 460});
@@ -185,7 +221,20 @@ QCoro::Task<> TelaApontamentoView::_finalizarApontamento()
         antesDoReset = timer->state();
         timer->reset();
     }
-    co_await fl.finalizarApontamento(total);
+    const DesfechoEscrita desfecho = co_await fl.finalizarApontamento(total);
+    if (desfecho == DesfechoEscrita::pendente) {
+        // The finish waits in the journal: the timer stays as it was until it is confirmed.
+        if (timer && antesDoReset) {
+            timer->restore(*antesDoReset);
+        }
+        if (alive) {
+            Notices::warning(alive, QStringLiteral("Finalização guardada: será enviada quando a "
+                                                   "conexão voltar. O cronômetro segue como "
+                                                   "estava."),
+                             6000);
+        }
+        co_return;
+    }
     if (const auto &error = fl.state().error) {
         OLOG(lcApp) << QStringLiteral("Erro ao finalizar apontamento: ") + *error;
         if (timer && antesDoReset) {

@@ -10,6 +10,8 @@
 #include "core/providers/apontamento_providers.h"
 #include "core/providers/inspecao_providers.h"
 #include "core/providers/op_timer_provider.h"
+#include "core/providers/write_journal_notifier.h"
+#include "core/services/graphql_service.h"
 #include "core/state/state_container.h"
 #include "core/widgets/bloqueio_f5/bloqueio_f5_wrapper.h"
 #include "core/widgets/icons.h"
@@ -23,6 +25,7 @@
 #include "features/dashboard/apontamentos/widgets/cycle_flow_stepper.h"
 #include "features/dashboard/apontamentos/widgets/historico_apontamentos.h"
 #include "features/dashboard/apontamentos/widgets/info_history_panel.h"
+#include "features/dashboard/apontamentos/widgets/nao_enviados_panel.h"
 #include "features/dashboard/apontamentos/widgets/inspecoes_tecnicas_list_widget.h"
 #include "features/dashboard/apontamentos/widgets/inspection_alert_banner.h"
 #include "features/dashboard/apontamentos/widgets/ops_filhas_section.h"
@@ -53,7 +56,15 @@ TelaApontamentoView::TelaApontamentoView(StateContainer &container, QWidget *par
     layout->addWidget(new BloqueioF5Wrapper(content, this));
     _buildPages();
     connect(&flow(), &ApontamentoFlowNotifier::stateChanged, this, [this] { _onFlowChanged(); });
+    auto &journal = _container->get<WriteJournalNotifier>();
+    connect(&journal, &WriteJournalNotifier::confirmada, this,
+            [this](const JournalEntry &e) { _aoConfirmarPendente(e); });
+    connect(&journal, &WriteJournalNotifier::recusada, this,
+            [this](const JournalEntry &e, const QString &erro) { _aoRecusarPendente(e, erro); });
+    connect(&_container->graphQL().conexao(), &ConexaoServidor::estadoChanged, this,
+            [this] { _aoMudarConexao(); });
     _onFlowChanged();
+    _aoMudarConexao();
 }
 
 TelaApontamentoView::~TelaApontamentoView() = default;
@@ -157,6 +168,10 @@ void TelaApontamentoView::_buildPages()
     _headerHost = new QVBoxLayout;
     col->addLayout(_headerHost);
     col->addSpacing(16);
+    // What the operator typed that the server does not have yet (hidden while nothing waits;
+    // it brings its own space below).
+    _naoEnviados = new NaoEnviadosPanel(_container->get<WriteJournalNotifier>(), _column);
+    col->addWidget(_naoEnviados);
     _alertHost = new QVBoxLayout;
     col->addLayout(_alertHost);
     _buildCombinedControlWidget();
@@ -296,8 +311,126 @@ void TelaApontamentoView::_onFlowChanged()
                                      : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
     }
     _pages->setCurrentWidget(pagina);
+    _naoEnviados->setOperador(s.operadorSelecionado
+                                  ? std::optional<int>(s.operadorSelecionado->codOperador)
+                                  : std::nullopt);
     _rewatch(s);
     _refreshAll();
+}
+
+// --- the connection and the journal --------------------------------------------------------
+
+void TelaApontamentoView::_aoMudarConexao()
+{
+    if (_saindo) {
+        _sonda.cancel();
+        return;
+    }
+    if (_container->graphQL().conexao().online()) {
+        if (_sonda.isActive()) {
+            _sonda.cancel();
+            // Back: what failed to load while the server was away loads again.
+            const int op = codOp();
+            auto &ap = providers();
+            const auto recarregar = [](auto &fonte) {
+                if (fonte.peek().hasError()) {
+                    fonte.invalidate();
+                }
+            };
+            recarregar(inspecao().produtoPorOPProvider(op));
+            recarregar(ap.progressoDepartamentosProvider(op));
+            recarregar(ap.progressoOPProvider(op));
+            recarregar(ap.apontamentosPorOPProvider(op));
+            recarregar(ap.opsFilhasProvider(op));
+        }
+    } else if (!_sonda.isActive()) {
+        _sonda = _container->clock().periodic(kSondaMs, this, [this] { _sondar(); });
+    }
+}
+
+void TelaApontamentoView::_sondar()
+{
+    if (_saindo || !isVisible() || _container->graphQL().conexao().online()) {
+        return;
+    }
+    // The journal tries its own entries; without any, one read of the screen asks the server.
+    if (const auto &s = flow().state(); s.operadorSelecionado) {
+        for (const JournalEntry &e :
+             _container->get<WriteJournalNotifier>().pendentes(s.operadorSelecionado->codOperador)) {
+            if (e.tipo != JournalEntry::Tipo::continuar &&
+                e.estado != JournalEntry::Estado::decidir) {
+                return;
+            }
+        }
+    }
+    providers().progressoOPProvider(codOp()).invalidate();
+}
+
+void TelaApontamentoView::_aoConfirmarPendente(const JournalEntry &e)
+{
+    QWidget *janela = window();
+    if (!janela || !isVisible()) {
+        return;
+    }
+    const QJsonObject &v = e.variaveis;
+    switch (e.tipo) {
+    case JournalEntry::Tipo::producao:
+        Notices::success(janela, QString::number(v.value(QStringLiteral("qtProduzida")).toInt()) +
+                                     QStringLiteral(" unidades registradas com sucesso!"));
+        break;
+    case JournalEntry::Tipo::refugo:
+        Notices::success(janela, QStringLiteral("Refugo de ") +
+                                     QString::number(v.value(QStringLiteral("qtDefeito")).toInt()) +
+                                     QStringLiteral(" unidades registrado com sucesso!"));
+        break;
+    case JournalEntry::Tipo::parada:
+        Notices::show(janela, Notice{QStringLiteral("Parada registrada"),
+                                     QColor(0x32, 0x32, 0x32),
+                                     4000,
+                                     {},
+                                     {},
+                                     {}});
+        break;
+    case JournalEntry::Tipo::finalizar:
+        Notices::success(janela, QStringLiteral("Apontamento finalizado! Total: ") +
+                                     QString::number(v.value(QStringLiteral("qtProduzida")).toInt()) +
+                                     QStringLiteral(" unidades"));
+        break;
+    case JournalEntry::Tipo::inspecao:
+        Notices::success(janela, QStringLiteral("Inspeção técnica registrada com sucesso!"));
+        break;
+    case JournalEntry::Tipo::continuar:
+        break;
+    }
+}
+
+void TelaApontamentoView::_aoRecusarPendente(const JournalEntry &e, const QString &erro)
+{
+    QWidget *janela = window();
+    if (!janela || !isVisible()) {
+        return;
+    }
+    QString acao;
+    switch (e.tipo) {
+    case JournalEntry::Tipo::producao:
+        acao = QStringLiteral("registrar produção");
+        break;
+    case JournalEntry::Tipo::refugo:
+        acao = QStringLiteral("registrar refugo");
+        break;
+    case JournalEntry::Tipo::parada:
+        acao = QStringLiteral("registrar parada");
+        break;
+    case JournalEntry::Tipo::finalizar:
+        acao = QStringLiteral("finalizar apontamento");
+        break;
+    case JournalEntry::Tipo::inspecao:
+        acao = QStringLiteral("registrar inspeção");
+        break;
+    case JournalEntry::Tipo::continuar:
+        return;
+    }
+    Notices::failure(janela, QStringLiteral("Erro ao ") + acao + QStringLiteral(": ") + erro, 6000);
 }
 
 void TelaApontamentoView::_rewatch(const ApontamentoFlowState &s)
@@ -642,5 +775,6 @@ void TelaApontamentoView::_abrirInspecao()
         this, *_container,
         {.codOp = s.opSelecionada ? s.opSelecionada->codOp : 0,
          .codDepto = s.departamentoSelecionado ? s.departamentoSelecionado->codDepto : 0,
-         .nomeOperador = s.operadorSelecionado ? s.operadorSelecionado->nomeOperador : QString()});
+         .nomeOperador = s.operadorSelecionado ? s.operadorSelecionado->nomeOperador : QString(),
+         .codOperador = s.operadorSelecionado ? s.operadorSelecionado->codOperador : 0});
 }

@@ -22,6 +22,8 @@ class InfoHistoryPanel;
 class InspecaoProviders;
 class InspecoesTecnicasListWidget;
 class InspectionAlertBanner;
+class NaoEnviadosPanel;
+struct JournalEntry;
 class OpTimerNotifier;
 class OpsFilhasSection;
 class ProgressoOPWidget;
@@ -54,6 +56,10 @@ public:
     [[nodiscard]] CombinedControlWidget *controlWidget() const { return _control; }
     [[nodiscard]] InfoHistoryPanel *infoPanel() const { return _infoPanel; }
     [[nodiscard]] HistoricoApontamentosBox *historico() const { return _historico; }
+    [[nodiscard]] NaoEnviadosPanel *naoEnviados() const { return _naoEnviados; }
+    // While the server does not answer, the screen asks again this often (a read it already
+    // makes), so that the connection indicator and its data come back by themselves.
+    static constexpr int kSondaMs = 5000;
 
     // "dd/MM/yyyy HH:mm" of a UTC date ("YYYY-MM-DD") and time ("HH:MM:SS[.ffffff]") in local
     // time, or "-" when either is absent or unreadable.
@@ -99,6 +105,13 @@ private:
     void _buildHistoryList();
     void _buildOpsFilhas();
     void _onStepAction(const ProgressoDepto &depto);
+    // The connection changed: while it is down the screen probes; when it returns, what failed
+    // to load loads again.
+    void _aoMudarConexao();
+    void _sondar();
+    // A write that waited in the journal reached the server, or was refused by it.
+    void _aoConfirmarPendente(const JournalEntry &e);
+    void _aoRecusarPendente(const JournalEntry &e, const QString &erro);
 
     // The "OP Finalizada com Sucesso!" dialog in `janela`; then back to identification.
     static QCoro::Task<> _mostrarOpConcluida(QPointer<QWidget> janela, ApontamentoFlowNotifier &fl,
@@ -118,6 +131,7 @@ private:
     bool _naEtapa = false; // the flow has been at the logging step while this screen lived
     bool _saindo = false;  // ... and has left it since: the screen is going away
     TimerHandle _esperaInicial;
+    TimerHandle _sonda;
 
     QStackedLayout *_pages = nullptr;
     QWidget *_iniciandoPage = nullptr;
@@ -139,6 +153,7 @@ private:
     CycleFlowStepper *_stepper = nullptr;
     InspecoesTecnicasListWidget *_inspecoes = nullptr;
     OpsFilhasSection *_filhas = nullptr;
+    NaoEnviadosPanel *_naoEnviados = nullptr;
 
     // What the regions currently watch.
     std::optional<int> _watchedCodOp;

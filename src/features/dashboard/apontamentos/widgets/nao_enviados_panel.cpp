@@ -1,0 +1,237 @@
+#include "features/dashboard/apontamentos/widgets/nao_enviados_panel.h"
+
+#include "core/providers/write_journal_notifier.h"
+#include "core/widgets/icons.h"
+#include "core/widgets/theme.h"
+#include "core/widgets/ui_kit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QColor corDo(ConexaoServidor::Estado estado)
+{
+    switch (estado) {
+    case ConexaoServidor::Estado::online:
+        return Colors::statusFinalizada;
+    case ConexaoServidor::Estado::semConexao:
+        return Colors::danger;
+    case ConexaoServidor::Estado::reconectando:
+        return Colors::warning;
+    }
+    return Colors::textMuted;
+}
+
+QColor corDa(const JournalEntry &e, bool verificando)
+{
+    if (verificando || e.estado == JournalEntry::Estado::incerto) {
+        return Colors::infoDark;
+    }
+    return e.estado == JournalEntry::Estado::decidir ? QColor(0xC6, 0x28, 0x28)
+                                                     : QColor(0xE6, 0x51, 0x00);
+}
+
+} // namespace
+
+// --- IndicadorConexao ---------------------------------------------------------------------------
+
+IndicadorConexao::IndicadorConexao(ConexaoServidor &conexao, Fundo fundo, QWidget *parent)
+    : QFrame(parent), _conexao(&conexao), _fundo(fundo)
+{
+    setObjectName(QStringLiteral("IndicadorConexao"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(10, 4, 12, 4);
+    l->setSpacing(6);
+    _ponto = new QLabel(this);
+    _ponto->setFixedSize(10, 10);
+    l->addWidget(_ponto, 0, Qt::AlignVCenter);
+    _texto = ui::label(QString(), 13, QFont::Medium, Colors::primary, this);
+    _texto->setTextFormat(Qt::PlainText);
+    l->addWidget(_texto, 0, Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    connect(&conexao, &ConexaoServidor::estadoChanged, this,
+            [this](ConexaoServidor::Estado e) { mostrar(e); });
+    mostrar(conexao.estado());
+}
+
+QString IndicadorConexao::texto(ConexaoServidor::Estado estado)
+{
+    switch (estado) {
+    case ConexaoServidor::Estado::online:
+        return QStringLiteral("online");
+    case ConexaoServidor::Estado::semConexao:
+        return QStringLiteral("sem conexão");
+    case ConexaoServidor::Estado::reconectando:
+        return QStringLiteral("reconectando");
+    }
+    return {};
+}
+
+QString IndicadorConexao::texto() const { return _texto->text(); }
+
+void IndicadorConexao::mostrar(ConexaoServidor::Estado estado)
+{
+    const QColor cor = corDo(estado);
+    const bool escuro = _fundo == Fundo::escuro;
+    _texto->setText(texto(estado));
+    _texto->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                              .arg(escuro ? QStringLiteral("white") : Theme::css(cor.darker(130))));
+    _ponto->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(Theme::css(cor)));
+    setStyleSheet(QStringLiteral("#IndicadorConexao { background: %1; border: 1px solid %2; "
+                                 "border-radius: 13px; }")
+                      .arg(escuro ? Theme::cssAlpha(Colors::white, 0.12) : Theme::cssAlpha(cor, 0.10),
+                           escuro ? Theme::cssAlpha(cor, 0.9) : Theme::cssAlpha(cor, 0.45)));
+    const QString nome = QStringLiteral("Conexão com o servidor: ") + texto(estado);
+    setAccessibleName(nome);
+    setToolTip(nome);
+}
+
+// --- NaoEnviadosPanel ---------------------------------------------------------------------------
+
+NaoEnviadosPanel::NaoEnviadosPanel(WriteJournalNotifier &journal, QWidget *parent)
+    : QWidget(parent), _journal(&journal)
+{
+    setObjectName(QStringLiteral("NaoEnviadosPanel"));
+    auto *fora = new QVBoxLayout(this);
+    fora->setContentsMargins(0, 0, 0, 16);
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("NaoEnviadosCard"));
+    card->setAccessibleName(QStringLiteral("Não enviados"));
+    card->setStyleSheet(QStringLiteral("#NaoEnviadosCard { background: #FFF8E1; border: 1px solid "
+                                       "#FFCC80; border-radius: 12px; }"));
+    fora->addWidget(card);
+    auto *v = new QVBoxLayout(card);
+    v->setContentsMargins(16, 12, 16, 12);
+    v->setSpacing(6);
+    auto *cabecalho = new QHBoxLayout;
+    cabecalho->setSpacing(8);
+    cabecalho->addWidget(new IconLabel(QStringLiteral("cloud_off"), QColor(0xE6, 0x51, 0x00), 20,
+                                       card));
+    _titulo = ui::label(QStringLiteral("Não enviados"), 15, QFont::Bold, Colors::primary, card);
+    _titulo->setTextFormat(Qt::PlainText);
+    cabecalho->addWidget(_titulo);
+    cabecalho->addStretch(1);
+    v->addLayout(cabecalho);
+    auto *dica = ui::label(QStringLiteral("Guardados neste terminal; são enviados sozinhos quando "
+                                          "o servidor responder."),
+                           12, QFont::Normal, Colors::textMuted, card);
+    dica->setTextFormat(Qt::PlainText);
+    dica->setWordWrap(true);
+    v->addWidget(dica);
+    _lista = new QVBoxLayout;
+    _lista->setSpacing(4);
+    v->addLayout(_lista);
+    connect(&journal, &WriteJournalNotifier::entradasChanged, this, [this] { agendar(); });
+    hide();
+}
+
+void NaoEnviadosPanel::setOperador(std::optional<int> codOperador)
+{
+    if (codOperador == _codOperador) {
+        return;
+    }
+    _codOperador = codOperador;
+    reconstruir();
+}
+
+void NaoEnviadosPanel::agendar()
+{
+    // Several changes in one go (a queue that moves on) make one rebuild.
+    if (_agendado) {
+        return;
+    }
+    _agendado = true;
+    QTimer::singleShot(0, this, [this] {
+        _agendado = false;
+        reconstruir();
+    });
+}
+
+QStringList NaoEnviadosPanel::linhas() const
+{
+    QStringList out;
+    for (const QLabel *l : _textos) {
+        out << l->text();
+    }
+    return out;
+}
+
+void NaoEnviadosPanel::reconstruir()
+{
+    while (QLayoutItem *item = _lista->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    _textos.clear();
+    _reenviar.clear();
+    _descartar.clear();
+    if (!_journal || !_codOperador) {
+        hide();
+        return;
+    }
+    const std::vector<JournalEntry> entradas = _journal->pendentes(*_codOperador);
+    if (entradas.empty()) {
+        hide();
+        return;
+    }
+    _titulo->setText(QStringLiteral("Não enviados (%1)").arg(entradas.size()));
+    int mostradas = 0;
+    for (const JournalEntry &e : entradas) {
+        if (mostradas == kMaxLinhas) {
+            auto *mais = ui::label(QStringLiteral("e mais %1 aguardando").arg(entradas.size() -
+                                                                              mostradas),
+                                   12, QFont::Normal, Colors::textMuted);
+            mais->setTextFormat(Qt::PlainText);
+            _lista->addWidget(mais);
+            _textos << mais;
+            break;
+        }
+        ++mostradas;
+        auto *linha = new QWidget;
+        auto *h = new QHBoxLayout(linha);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        const QString oque = WriteJournalNotifier::descricao(e);
+        const QString situacao = _journal->situacao(e);
+        auto *texto = ui::label(oque + QStringLiteral(" — ") + situacao, 13, QFont::Normal,
+                                corDa(e, _journal->verificando(e.id)), linha);
+        texto->setTextFormat(Qt::PlainText);
+        texto->setWordWrap(true);
+        texto->setAccessibleName(oque + QStringLiteral(": ") + situacao);
+        h->addWidget(texto, 1);
+        _textos << texto;
+        if (e.estado == JournalEntry::Estado::decidir) {
+            auto *reenviar =
+                ui::outlinedButton(QStringLiteral("Reenviar"), Colors::primary, {}, linha);
+            reenviar->setAccessibleName(QStringLiteral("Reenviar: ") + oque);
+            auto *descartar =
+                ui::outlinedButton(QStringLiteral("Descartar"), Colors::danger, {}, linha);
+            descartar->setAccessibleName(QStringLiteral("Descartar: ") + oque);
+            const qint64 id = e.id;
+            connect(reenviar, &QPushButton::clicked, this, [this, id] {
+                if (_journal) {
+                    _journal->reenviar(id);
+                }
+            });
+            connect(descartar, &QPushButton::clicked, this, [this, id] {
+                if (_journal) {
+                    _journal->descartar(id);
+                }
+            });
+            h->addWidget(reenviar, 0, Qt::AlignVCenter);
+            h->addWidget(descartar, 0, Qt::AlignVCenter);
+            _reenviar << reenviar;
+            _descartar << descartar;
+        }
+        _lista->addWidget(linha);
+    }
+    show();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/services/conexao_servidor.h"
+
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class WriteJournalNotifier;
+
+// The connection to the server as the logging screen shows it: a dot and "online", "sem conexão"
+// or "reconectando".
+class IndicadorConexao : public QFrame {
+    Q_OBJECT
+public:
+    // On a light background (a card) or a dark one (the title bar).
+    enum class Fundo { claro, escuro };
+
+    IndicadorConexao(ConexaoServidor &conexao, Fundo fundo, QWidget *parent = nullptr);
+
+    [[nodiscard]] QString texto() const;
+    [[nodiscard]] static QString texto(ConexaoServidor::Estado estado);
+
+private:
+    void mostrar(ConexaoServidor::Estado estado);
+
+    QPointer<ConexaoServidor> _conexao;
+    Fundo _fundo;
+    QLabel *_ponto;
+    QLabel *_texto;
+};
+
+// "Não enviados": what the operator typed that the server does not have yet (waiting for the
+// connection, or sent without an answer and still to be checked), one line per entry with its
+// state, and "Reenviar" / "Descartar" on the entries the operator must decide. Hidden while
+// nothing of the operator waits. The card brings 16 pixels of space below it.
+class NaoEnviadosPanel : public QWidget {
+    Q_OBJECT
+public:
+    // At most this many entries are listed; a line says how many more wait.
+    static constexpr int kMaxLinhas = 5;
+
+    explicit NaoEnviadosPanel(WriteJournalNotifier &journal, QWidget *parent = nullptr);
+
+    // The entries of this operator are listed (none without one).
+    void setOperador(std::optional<int> codOperador);
+
+    // The listed lines' texts ("<what> — <state>"), oldest first.
+    [[nodiscard]] QStringList linhas() const;
+    [[nodiscard]] QList<QPushButton *> botoesReenviar() const { return _reenviar; }
+    [[nodiscard]] QList<QPushButton *> botoesDescartar() const { return _descartar; }
+
+private:
+    void reconstruir();
+    void agendar();
+
+    QPointer<WriteJournalNotifier> _journal;
+    std::optional<int> _codOperador;
+    QLabel *_titulo;
+    QVBoxLayout *_lista;
+    QList<QLabel *> _textos;
+    QList<QPushButton *> _reenviar;
+    QList<QPushButton *> _descartar;
+    bool _agendado = false;
+};

@@ -665,16 +665,29 @@ class Journey:
             self.x("windowfocus", "--sync", best[0])
 
     def fill(self, acc, text):
-        """Types text into a field (replacing what it holds) and checks that the field took it."""
-        self.focus(acc)
-        self.key("ctrl+a")
-        self.key("BackSpace")
-        if text:
-            self.type_keys(text)
-        if self.role(acc) == "password text":
-            return  # a password field does not tell its text
-        self.wait(lambda: self.text_of(acc) == text, f"'{acc.name}' com o texto '{text}'"
-                  f" (tem '{self.text_of(acc)}')")
+        """Types text into a field (replacing what it holds) and checks that the field took it.
+
+        A letter outside ASCII ("ç") is typed by xdotool through a key it maps for the moment and
+        maps back right after; on a busy machine the client can read the key map after it was
+        restored and the letter goes missing. Such a field is typed again (at most three times in
+        all): a field that keeps refusing the text still fails the journey."""
+        attempts = 3 if any(ord(c) > 127 for c in text) else 1
+        for attempt in range(1, attempts + 1):
+            self.focus(acc)
+            self.key("ctrl+a")
+            self.key("BackSpace")
+            if text:
+                self.type_keys(text)
+            if self.role(acc) == "password text":
+                return  # a password field does not tell its text
+            last = attempt == attempts
+            try:
+                self.wait(lambda: self.text_of(acc) == text, f"'{acc.name}' com o texto '{text}'"
+                          f" (tem '{self.text_of(acc)}')", timeout=None if last else 5)
+                return
+            except JourneyFailure:
+                if last:
+                    raise
 
     def fill_named(self, name, text, root=None, role="text"):
         acc = self.wait_for(role, name, root)

@@ -432,7 +432,7 @@ private Q_SLOTS:
         pagina->statusCombo(0)->setCurrentIndex(0);
         QVERIFY(inject(R"("field":"registrarInspecaoTecnica")", effect));
         th::click(th::findButton(pagina, QStringLiteral("Registrar Inspeção")));
-        if (QTest::currentDataTag() == QLatin1String("conexão perdida")) {
+        if (QByteArray(QTest::currentDataTag()) == "conexão perdida") {
             // Sent without an answer: kept in the journal, the page closes (sending it from the
             // page again would record it twice); the inspection reaches the server by itself,
             // once, when it answers again.

@@ -122,7 +122,7 @@ private Q_SLOTS:
         QLineEdit *campo = control->quantidadeField()->edit();
         th::typeText(campo, QStringLiteral("7"));
         th::click(control->confirmarButton());
-        const bool semResposta = QTest::currentDataTag() == QLatin1String("conexão perdida");
+        const bool semResposta = QByteArray(QTest::currentDataTag()) == "conexão perdida";
         QVERIFY(th::waitUntil(
             [&] {
                 const auto &h = NoticeHost::of(&a.app)->history();

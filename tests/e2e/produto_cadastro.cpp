@@ -609,8 +609,10 @@ private Q_SLOTS:
         const QString desenho = fichas->pdfSection(chave)->config().fileName.value_or(QString());
         shot(&app, QStringLiteral("produto-14-fichas"));
 
-        // Edit the sheet: its drawing stays linked.
+        // Edit the sheet: its drawing stays linked. (Its edit opens once the link and the reload
+        // after it are over.)
         QVERIFY(dialogsClosed(&app));
+        QVERIFY(th::waitUntil([&] { return !fichas->work()->isBusy(chave); }, 10000));
         produtomodelo::ProdFichaProduto nova;
         for (const auto &f : fichas->fichas()) {
             if (f.codigo == chave) {

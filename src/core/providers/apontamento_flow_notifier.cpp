@@ -9,6 +9,7 @@
 #include "core/state/state_container.h"
 #include "domain/repositories/apontamento_repository.h"
 
+#include <QTimer>
 #include <QPointer>
 
 namespace {
@@ -156,9 +157,13 @@ void ApontamentoFlowNotifier::_aoConfirmarPendente(const JournalEntry &e,
         _providers->container().get<OpTimerProviders>().opTimerProvider(key).reset();
         _recarregarApontamentosAtivos(e.codOperador);
         _providers->recarregarAposFinalizar(e.codOp);
-        if (_aindaAtivo(e.idApProd)) {
-            _update({.step = ApontamentoFlowStep::escolhaOP, .apontamentoAtivo = std::nullopt});
-        }
+        // The flow leaves the logging from the event loop: the logging screen hears of the
+        // confirmation after this notifier, and must still be showing to tell the operator.
+        QTimer::singleShot(0, this, [this, idApProd = e.idApProd] {
+            if (_aindaAtivo(idApProd)) {
+                _update({.step = ApontamentoFlowStep::escolhaOP, .apontamentoAtivo = std::nullopt});
+            }
+        });
         break;
     }
     case JournalEntry::Tipo::inspecao:

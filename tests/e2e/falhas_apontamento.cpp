@@ -17,6 +17,7 @@
 #include "features/dashboard/view_models/escolha_operador_view.h"
 #include "support/await.h"
 #include "support/devserver.h"
+#include "support/fault_sweep.h"
 #include "support/e2e_steps.h"
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
@@ -36,30 +37,10 @@
 class FalhasApontamentoTest : public QObject {
     Q_OBJECT
 
-    static void effects(bool graphql)
-    {
-        QTest::addColumn<QByteArray>("effect");
-        QTest::newRow("500") << QByteArray(R"("status":500)");
-        QTest::newRow("corpo malformado") << QByteArray(R"("malformed":true)");
-        if (graphql) {
-            QTest::newRow("erro GraphQL") << QByteArray(R"("graphqlError":"Banco indisponível")");
-        }
-        QTest::newRow("conexão perdida") << QByteArray(R"("drop":true)");
-    }
-    static bool inject(const QByteArray &where, const QByteArray &effect)
-    {
-        return devserver::fault("{" + where + "," + effect + "}");
-    }
 
-    // The timer is started and paused: its clock reads 10:00, inside working hours, at any hour.
-    struct App {
-        TestEnv env{TestEnv::Options{.baseUrl = devserver::baseUrl(), .daytimeClock = true}};
-        MyApp app;
-        explicit App(const QString &route) : app(env.container(), MyApp::Options{route, route})
-        {
-            app.resize(th::windowSize());
-            app.show();
-        }
+    // The clock reads 10:00, inside working hours, at any hour: the timer can start and pause.
+    struct App : faults::App {
+        explicit App(const QString &route) : faults::App(route, true) {}
     };
 
     // From the badge step to the OP list: the badge, "NOVO APONTAMENTO", the OP step.
@@ -161,12 +142,12 @@ private Q_SLOTS:
 
     // The OP list: its error with "Tentar novamente", which loads the OPs once the server is
     // back.
-    void listaOps_data() { effects(true); }
+    void listaOps_data() { faults::addEffectRows(true); }
     void listaOps()
     {
         QFETCH(QByteArray, effect);
         App a(QStringLiteral("/apontamento"));
-        QVERIFY(inject(R"("field":"opsDisponiveis")", effect));
+        QVERIFY(faults::inject(R"("field":"opsDisponiveis")", effect));
         EscolhaOpView *lista = toOpList(a);
         QVERIFY(lista);
         QVERIFY(th::waitUntil(
@@ -178,14 +159,14 @@ private Q_SLOTS:
 
     // The departments and then the machines of the chosen OP: the sequence ends without a dialog
     // and without a notice, and the OP chosen again offers them once the server is back.
-    void departamentoMaquina_data() { effects(true); }
+    void departamentoMaquina_data() { faults::addEffectRows(true); }
     void departamentoMaquina()
     {
         QFETCH(QByteArray, effect);
         App a(QStringLiteral("/apontamento"));
         // The departments are first asked for by the badge step (the names of running
         // loggings): that load fails too, as it would with the server down since the start.
-        QVERIFY(inject(R"("field":"departamentos")", effect));
+        QVERIFY(faults::inject(R"("field":"departamentos")", effect));
         EscolhaOpView *lista = toOpList(a);
         QVERIFY(lista);
         auto *page = qobject_cast<ApontamentoOps *>(a.app.router().currentPage());
@@ -220,7 +201,7 @@ private Q_SLOTS:
         OverlayDialog *depto = waitDialog(&a.app, QStringLiteral("DialogoDepartamento"));
         QVERIFY(depto);
 
-        QVERIFY(inject(R"("field":"maquinasPorProdutoOP")", effect));
+        QVERIFY(faults::inject(R"("field":"maquinasPorProdutoOP")", effect));
         const auto corte = [&](OverlayDialog *d) -> DepartamentoChip * {
             for (DepartamentoChip *c : d->findChildren<DepartamentoChip *>()) {
                 if (c->info().departamento.codDepto == 30) {
@@ -275,12 +256,9 @@ private Q_SLOTS:
             th::click(control->pausarButton());
         };
 
-        const QList<std::pair<const char *, QByteArray>> efeitos = {
-            {"500", R"("status":500)"},
-            {"corpo malformado", R"("malformed":true)"},
-            {"erro GraphQL", R"("graphqlError":"Banco indisponível")"},
-            {"conexão perdida", R"("drop":true)"}};
-        for (const auto &[nome, effect] : efeitos) {
+        for (const faults::Effect &e : faults::effects(true)) {
+            const char *nome = e.name;
+            const QByteArray &effect = e.json;
             qInfo("effect: %s", nome);
             NoticeHost::of(&a.app)->clearHistory();
 
@@ -288,7 +266,7 @@ private Q_SLOTS:
             // server back, it lists them.
             // The reasons are kept once loaded: each row starts as a fresh start would.
             ap.motivosParadaProvider().reset();
-            QVERIFY(inject(R"("field":"motivosParada")", effect));
+            QVERIFY(faults::inject(R"("field":"motivosParada")", effect));
             pausar();
             MotivoParadaDialog *d = motivoDialog();
             QVERIFY(d);
@@ -311,7 +289,7 @@ private Q_SLOTS:
 
             // The stop: the reasons are there, the stop is refused with a red notice and the
             // timer stays paused; then it is recorded.
-            QVERIFY(inject(R"("field":"iniciarParada")", effect));
+            QVERIFY(faults::inject(R"("field":"iniciarParada")", effect));
             pausar();
             d = motivoDialog();
             QVERIFY(d);
@@ -351,7 +329,7 @@ private Q_SLOTS:
             // Finishing refused (or without an answer): the notice, the logging still open,
             // the time kept.
             const auto antes = timer.state().elapsed();
-            QVERIFY(inject(R"("field":"finalizarApontamento")", effect));
+            QVERIFY(faults::inject(R"("field":"finalizarApontamento")", effect));
             th::click(control->finalizarButton());
             OverlayDialog *confirma = nullptr;
             QVERIFY(th::waitUntil([&] { return (confirma = OverlayDialog::topDialog(&a.app)); }));
@@ -386,7 +364,7 @@ private Q_SLOTS:
             [&] { return (view = a.app.findChild<TelaApontamentoView *>()) != nullptr; }));
         QVERIFY(th::waitUntil([&] { return view->sequenciaInicialConcluida(); }, 10000));
         CombinedControlWidget *control = view->controlWidget();
-        QVERIFY(inject(R"("field":"finalizarApontamento")", R"("status":500)"));
+        QVERIFY(faults::inject(R"("field":"finalizarApontamento")", R"("status":500)"));
         th::click(control->finalizarButton());
         OverlayDialog *recusa = nullptr;
         QVERIFY(th::waitUntil([&] { return (recusa = OverlayDialog::topDialog(&a.app)); }));
@@ -405,7 +383,7 @@ private Q_SLOTS:
     // The inspection page: the product's error instead of the form, and the form once the page
     // opens again with the server back; then a refused registration keeps the page and what was
     // entered, and the same registration goes through.
-    void inspecao_data() { effects(true); }
+    void inspecao_data() { faults::addEffectRows(true); }
     void inspecao()
     {
         QFETCH(QByteArray, effect);
@@ -413,7 +391,7 @@ private Q_SLOTS:
         QVERIFY(th::waitForRoute(a.app.router(), QStringLiteral("/apontamento"), 5000));
         const InspecaoTecnicaView::Args args{26030, 30,
                                              QStringLiteral("Francisco das Chagas Silva")};
-        QVERIFY(inject(R"("field":"buscarProdutoPorOP")", effect));
+        QVERIFY(faults::inject(R"("field":"buscarProdutoPorOP")", effect));
         QPointer<InspecaoTecnicaView> pagina =
             InspecaoTecnicaView::open(&a.app, a.env.container(), args);
         QVERIFY(th::waitUntil(
@@ -430,9 +408,9 @@ private Q_SLOTS:
         pagina->quantidadeField()->setText(QStringLiteral("5"));
         pagina->medidaField(0)->setText(QStringLiteral("10.1"));
         pagina->statusCombo(0)->setCurrentIndex(0);
-        QVERIFY(inject(R"("field":"registrarInspecaoTecnica")", effect));
+        QVERIFY(faults::inject(R"("field":"registrarInspecaoTecnica")", effect));
         th::click(th::findButton(pagina, QStringLiteral("Registrar Inspeção")));
-        if (QByteArray(QTest::currentDataTag()) == "conexão perdida") {
+        if (faults::lostConnectionRow()) {
             // Sent without an answer: kept in the journal, the page closes (sending it from the
             // page again would record it twice); the inspection reaches the server by itself,
             // once, when it answers again.

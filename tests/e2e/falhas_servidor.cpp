@@ -21,6 +21,7 @@
 #include "presentation/widgets/produto_search_field.h"
 #include "presentation/widgets/produto_search_model.h"
 #include "support/devserver.h"
+#include "support/fault_sweep.h"
 #include "support/e2e_steps.h"
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
@@ -38,30 +39,8 @@
 class FalhasServidorTest : public QObject {
     Q_OBJECT
 
-    static void effects(bool graphql)
-    {
-        QTest::addColumn<QByteArray>("effect");
-        QTest::newRow("500") << QByteArray(R"("status":500)");
-        QTest::newRow("corpo malformado") << QByteArray(R"("malformed":true)");
-        if (graphql) {
-            QTest::newRow("erro GraphQL") << QByteArray(R"("graphqlError":"Banco indisponível")");
-        }
-        QTest::newRow("conexão perdida") << QByteArray(R"("drop":true)");
-    }
-    static bool inject(const QByteArray &where, const QByteArray &effect)
-    {
-        return devserver::fault("{" + where + "," + effect + "}");
-    }
 
-    struct App {
-        TestEnv env{devserver::baseUrl()};
-        MyApp app;
-        explicit App(const QString &route) : app(env.container(), MyApp::Options{route, route})
-        {
-            app.resize(th::windowSize());
-            app.show();
-        }
-    };
+    using App = faults::App;
 
 private Q_SLOTS:
     void initTestCase()
@@ -73,7 +52,7 @@ private Q_SLOTS:
     void cleanupTestCase() { devserver::reset(); }
 
     // The badge lookup: the notice, then the same badge identifies once the server is back.
-    void cracha_data() { effects(true); }
+    void cracha_data() { faults::addEffectRows(true); }
     void cracha()
     {
         QFETCH(QByteArray, effect);
@@ -81,7 +60,7 @@ private Q_SLOTS:
         QVERIFY(th::waitForRoute(a.app.router(), QStringLiteral("/apontamento"), 5000));
         auto *page = qobject_cast<ApontamentoOps *>(a.app.router().currentPage());
         QVERIFY(th::waitUntil([&] { return page->currentStepKey() == "identificacao"; }));
-        QVERIFY(inject(R"("field":"buscarOperadorPorCracha")", effect));
+        QVERIFY(faults::inject(R"("field":"buscarOperadorPorCracha")", effect));
         auto *tela = qobject_cast<IdentificacaoOperadorScreen *>(page->currentStepScreen());
         const auto ler = [&] {
             QVERIFY(th::waitUntil([&] { return tela->campoCracha()->hasFocus(); }));
@@ -105,7 +84,7 @@ private Q_SLOTS:
     // quantity is still in the field; "Confirmar" then records it. A connection that drops after
     // sending leaves the quantity in the journal (the field stays empty, or it would be typed
     // twice), and it is recorded by itself once the server answers again.
-    void registro_data() { effects(true); }
+    void registro_data() { faults::addEffectRows(true); }
     void registro()
     {
         QFETCH(QByteArray, effect);
@@ -118,11 +97,11 @@ private Q_SLOTS:
             [&] { return (view = a.app.findChild<TelaApontamentoView *>()) != nullptr; }));
         CombinedControlWidget *control = view->controlWidget();
         QVERIFY(th::waitUntil([&] { return control->inputs().qtdeMaxima > 0; }, 10000));
-        QVERIFY(inject(R"("field":"registrarProducaoParcial")", effect));
+        QVERIFY(faults::inject(R"("field":"registrarProducaoParcial")", effect));
         QLineEdit *campo = control->quantidadeField()->edit();
         th::typeText(campo, QStringLiteral("7"));
         th::click(control->confirmarButton());
-        const bool semResposta = QByteArray(QTest::currentDataTag()) == "conexão perdida";
+        const bool semResposta = faults::lostConnectionRow();
         QVERIFY(th::waitUntil(
             [&] {
                 const auto &h = NoticeHost::of(&a.app)->history();
@@ -146,11 +125,11 @@ private Q_SLOTS:
     }
 
     // The home's OP status card: its error state, then figures after the period changes.
-    void painel_data() { effects(false); }
+    void painel_data() { faults::addEffectRows(false); }
     void painel()
     {
         QFETCH(QByteArray, effect);
-        QVERIFY(inject(R"("path":"/api/dashboard/producao")", effect));
+        QVERIFY(faults::inject(R"("path":"/api/dashboard/producao")", effect));
         App a(QStringLiteral("/dashboard"));
         QVERIFY(th::waitForRoute(a.app.router(), QStringLiteral("/dashboard"), 5000));
         auto *home = qobject_cast<GerenciarOps *>(a.app.router().currentPage());
@@ -209,7 +188,7 @@ private Q_SLOTS:
 
     // The batch lookup of a customer spreadsheet: the orange notice with the failure, the sheet
     // kept; a new import looks the OPs up.
-    void planilha_data() { effects(false); }
+    void planilha_data() { faults::addEffectRows(false); }
     void planilha()
     {
         QFETCH(QByteArray, effect);
@@ -227,7 +206,7 @@ private Q_SLOTS:
                           10000);
             return d;
         };
-        QVERIFY(inject(R"("path":"/api/excel-op/buscar-lote")", effect));
+        QVERIFY(faults::inject(R"("path":"/api/excel-op/buscar-lote")", effect));
         ExcelTableDialog *d = importar();
         QVERIFY(d);
         const int rows = d->model()->rowCount();
@@ -248,7 +227,7 @@ private Q_SLOTS:
 
     // Product search in product registration: no list and the typed text kept; typing again
     // offers the products.
-    void buscaProduto_data() { effects(false); }
+    void buscaProduto_data() { faults::addEffectRows(false); }
     void buscaProduto()
     {
         QFETCH(QByteArray, effect);
@@ -260,7 +239,7 @@ private Q_SLOTS:
         auto *geral = qobject_cast<ProdutoDadosGeraisTab *>(page->currentTab());
         QVERIFY(geral);
         ProdutoSearchField *busca = geral->searchField();
-        QVERIFY(inject(R"("path":"/api/produto-modelo/produto/search")", effect));
+        QVERIFY(faults::inject(R"("path":"/api/produto-modelo/produto/search")", effect));
         th::typeText(busca->edit(), QStringLiteral("1001"));
         QTest::qWait(1500);
         QVERIFY(!busca->isPopupVisible() || busca->model()->rowCount() == 0);

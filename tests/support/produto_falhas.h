@@ -10,6 +10,7 @@
 #include "presentation/widgets/produto_search_field.h"
 #include "presentation/widgets/produto_search_model.h"
 #include "support/devserver.h"
+#include "support/fault_sweep.h"
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
 
@@ -21,32 +22,21 @@
 // run under one of them, and the dialogs, confirmations and tabs those steps go through.
 namespace falhas {
 
-struct Effect {
-    const char *name;
-    QByteArray json;
-    bool malformed = false;
-};
+using faults::Effect;
 inline QList<Effect> effects()
 {
-    return {{"500", R"("status":500)"},
-            {"corpo malformado", R"("malformed":true)", true},
-            {"conexão perdida", R"("drop":true)"}};
+    return faults::effects();
 }
 
 // A fault at a path: {"path": path, effect}.
 inline QByteArray at(const QByteArray &path, const QByteArray &effect)
 {
-    return "{\"path\":\"" + path + "\"," + effect + "}";
+    return "{" + faults::path(path) + "," + effect + "}";
 }
 
-struct App {
-    TestEnv env{devserver::baseUrl()};
-    MyApp app;
-    App() : app(env.container(), MyApp::Options{"/dashboard", "/dashboard"})
-    {
-        app.resize(th::windowSize());
-        app.show();
-    }
+// The window, on the home.
+struct App : faults::App {
+    App() : faults::App(QStringLiteral("/dashboard")) {}
 };
 
 // Runs `step` with `effect` injected at `where` (a "path" member) and clears the faults after

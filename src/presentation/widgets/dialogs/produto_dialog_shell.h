@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
 #include <optional>

@@ -29,9 +29,9 @@
 #include "features/dashboard/apontamentos/widgets/inspecoes_tecnicas_list_widget.h"
 #include "features/dashboard/apontamentos/widgets/inspection_alert_banner.h"
 #include "features/dashboard/apontamentos/widgets/ops_filhas_section.h"
-#include "features/dashboard/apontamentos/widgets/pdf_dialog.h"
 #include "features/dashboard/apontamentos/widgets/progresso_op_widget.h"
 #include "features/dashboard/apontamentos/widgets/widget_parts.h"
+#include "presentation/widgets/dialogs/pdf_viewer_dialog.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -765,7 +765,7 @@ void TelaApontamentoView::_showPDFViewer(const QString &fileName, const QString 
     OLOG(lcApp) << QStringLiteral("  - Nome do arquivo: ") + fileName;
     OLOG(lcApp) << QStringLiteral("  - URL completa: ") + url;
 
-    PdfDialog::open(this, *_container, url, title);
+    PdfViewerDialog::open(this, *_container, url, title, PdfViewerDialog::Look::TintedBand);
 }
 
 void TelaApontamentoView::_abrirInspecao()

@@ -93,6 +93,9 @@ public:
     [[nodiscard]] QString stateText() const; // the failure text, when failed
     void applySizes(double titlePx, double sectionPx, double filterPx);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void _rebuild();
     void _rebuildRows(const stats::SectionProgress &progress);

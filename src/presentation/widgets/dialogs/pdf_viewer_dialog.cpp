@@ -4,7 +4,7 @@
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/produto_colors.h"
 #include "presentation/widgets/web_pdf_viewer.h"
 
 #include <QBoxLayout>

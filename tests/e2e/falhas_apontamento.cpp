@@ -11,7 +11,7 @@
 #include "features/dashboard/apontamentos/inspecao_tecnica_view.h"
 #include "features/dashboard/apontamentos/tela_apontamento_view.h"
 #include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
-#include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/form_text_fields.h"
 #include "features/dashboard/apontamentos/widgets/motivo_parada_dialog.h"
 #include "features/dashboard/apontamentos/widgets/nao_enviados_panel.h"
 #include "features/dashboard/view_models/escolha_operador_view.h"

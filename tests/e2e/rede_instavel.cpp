@@ -10,7 +10,7 @@
 #include "data/repositories/graphql_apontamento_repository.h"
 #include "features/dashboard/apontamentos/tela_apontamento_view.h"
 #include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
-#include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/form_text_fields.h"
 #include "features/dashboard/apontamentos/widgets/nao_enviados_panel.h"
 #include "support/await.h"
 #include "support/daytime_clock.h"

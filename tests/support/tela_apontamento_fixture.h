@@ -6,7 +6,7 @@
 #include "core/widgets/notices.h"
 #include "features/dashboard/apontamentos/tela_apontamento_view.h"
 #include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
-#include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/form_text_fields.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/test_env.h"

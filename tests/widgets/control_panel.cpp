@@ -2,7 +2,7 @@
 #include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
 #include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
-#include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/form_text_fields.h"
 #include "features/dashboard/apontamentos/widgets/motivo_parada_dialog.h"
 #include "features/dashboard/apontamentos/widgets/refugo_dialog.h"
 #include "features/dashboard/apontamentos/widgets/selection_card.h"

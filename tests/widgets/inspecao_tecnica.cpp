@@ -1,7 +1,7 @@
 #include "core/providers/inspecao_providers.h"
 #include "core/widgets/notices.h"
 #include "features/dashboard/apontamentos/inspecao_tecnica_view.h"
-#include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/form_text_fields.h"
 #include "presentation/widgets/web_pdf_viewer.h"
 #include "support/fake_backend.h"
 #include "support/test_env.h"

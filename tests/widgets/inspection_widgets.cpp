@@ -1,6 +1,8 @@
 #include "core/providers/apontamento_providers.h"
 #include "core/providers/inspecao_providers.h"
 #include "core/widgets/ui_kit.h"
+#include "features/dashboard/apontamentos/widgets/card_frame.h"
+#include "features/dashboard/apontamentos/widgets/expandable_tile.h"
 #include "features/dashboard/apontamentos/widgets/inspecoes_tecnicas_list_widget.h"
 #include "features/dashboard/apontamentos/widgets/inspection_alert_banner.h"
 #include "support/fake_backend.h"
@@ -10,6 +12,7 @@
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 

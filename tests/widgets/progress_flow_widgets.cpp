@@ -3,6 +3,7 @@
 #include "features/dashboard/apontamentos/widgets/cycle_flow_stepper.h"
 #include "features/dashboard/apontamentos/widgets/ops_filhas_section.h"
 #include "features/dashboard/apontamentos/widgets/progresso_op_widget.h"
+#include "features/dashboard/apontamentos/widgets/scroll_areas.h"
 #include "support/widget_helpers.h"
 
 #include <QScrollBar>

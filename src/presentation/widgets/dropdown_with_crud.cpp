@@ -1,7 +1,8 @@
 #include "presentation/widgets/dropdown_with_crud.h"
 
 #include "core/widgets/icons.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/outlined_fields.h"
+#include "presentation/widgets/produto_colors.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -8,8 +8,10 @@
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "data/services/produto_imagem_service.h"
+#include "presentation/widgets/busy_button.h"
 #include "presentation/widgets/dialogs/pdf_viewer_dialog.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/produto_colors.h"
+#include "presentation/widgets/produto_notices.h"
 #include "presentation/widgets/record_work.h"
 #include "presentation/widgets/web_pdf_viewer.h"
 

@@ -3,6 +3,7 @@
 #include "core/widgets/icons.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "presentation/widgets/outlined_fields.h"
 #include "presentation/widgets/produto_search_model.h"
 
 #include <QAction>

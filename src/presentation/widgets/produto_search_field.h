@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/models/produto_modelo_records.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/outlined_fields.h"
 
 #include <QPointer>
 #include <QWidget>

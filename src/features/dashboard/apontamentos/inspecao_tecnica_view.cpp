@@ -13,7 +13,7 @@
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "domain/repositories/inspecao_repository.h"
-#include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/form_text_fields.h"
 #include "features/dashboard/apontamentos/widgets/produto_info_completo_card.h"
 #include "presentation/widgets/web_pdf_viewer.h"
 

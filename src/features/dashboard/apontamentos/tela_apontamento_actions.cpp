@@ -14,7 +14,7 @@
 #include "core/widgets/ui_kit.h"
 #include "features/dashboard/apontamentos/tela_apontamento_view.h"
 #include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
-#include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/form_text_fields.h"
 #include "features/dashboard/apontamentos/widgets/motivo_parada_dialog.h"
 #include "features/dashboard/apontamentos/widgets/refugo_dialog.h"
 

@@ -25,13 +25,13 @@
 #include "features/dashboard/apontamentos/widgets/cycle_flow_stepper.h"
 #include "features/dashboard/apontamentos/widgets/historico_apontamentos.h"
 #include "features/dashboard/apontamentos/widgets/info_history_panel.h"
-#include "features/dashboard/apontamentos/widgets/nao_enviados_panel.h"
 #include "features/dashboard/apontamentos/widgets/inspecoes_tecnicas_list_widget.h"
 #include "features/dashboard/apontamentos/widgets/inspection_alert_banner.h"
+#include "features/dashboard/apontamentos/widgets/nao_enviados_panel.h"
 #include "features/dashboard/apontamentos/widgets/ops_filhas_section.h"
-#include "features/dashboard/apontamentos/widgets/pdf_dialog.h"
 #include "features/dashboard/apontamentos/widgets/progresso_op_widget.h"
-#include "features/dashboard/apontamentos/widgets/widget_parts.h"
+#include "features/dashboard/apontamentos/widgets/region_content.h"
+#include "presentation/widgets/dialogs/pdf_viewer_dialog.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -765,7 +765,7 @@ void TelaApontamentoView::_showPDFViewer(const QString &fileName, const QString 
     OLOG(lcApp) << QStringLiteral("  - Nome do arquivo: ") + fileName;
     OLOG(lcApp) << QStringLiteral("  - URL completa: ") + url;
 
-    PdfDialog::open(this, *_container, url, title);
+    PdfViewerDialog::open(this, *_container, url, title, PdfViewerDialog::Look::TintedBand);
 }
 
 void TelaApontamentoView::_abrirInspecao()

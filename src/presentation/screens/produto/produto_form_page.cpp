@@ -10,7 +10,7 @@
 #include "presentation/screens/produto/tabs/produto_ficha_tecnica_tab.h"
 #include "presentation/screens/produto/tabs/produto_producao_tab.h"
 #include "presentation/screens/produto/tabs/produto_qualidade_expedicao_tab.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/produto_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

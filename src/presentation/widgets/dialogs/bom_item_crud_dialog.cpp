@@ -6,8 +6,12 @@
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "presentation/widgets/busy_button.h"
 #include "presentation/widgets/dialogs/bom_item_editor.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/outlined_fields.h"
+#include "presentation/widgets/produto_colors.h"
+#include "presentation/widgets/produto_notices.h"
+#include "presentation/widgets/produto_page_style.h"
 #include "presentation/widgets/produto_search_field.h"
 #include "presentation/widgets/produto_search_model.h"
 

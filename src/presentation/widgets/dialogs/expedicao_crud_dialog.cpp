@@ -3,7 +3,8 @@
 #include "core/providers/produto_modelo_providers.h"
 #include "core/state/state_container.h"
 #include "presentation/widgets/dialogs/expedicao_editor.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/outlined_fields.h"
+#include "presentation/widgets/produto_notices.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

@@ -6,7 +6,7 @@
 #include "core/services/rest_client.h"
 #include "core/state/state_container.h"
 #include "domain/repositories/produto_modelo_repository.h"
-#include "presentation/widgets/dialogs/form_fields.h"
+#include "presentation/widgets/dialogs/record_field_rules.h"
 
 #include <QPointer>
 

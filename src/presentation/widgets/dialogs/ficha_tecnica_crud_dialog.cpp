@@ -7,7 +7,9 @@
 #include "core/widgets/ui_kit.h"
 #include "presentation/widgets/dialogs/date_picker_dialog.h"
 #include "presentation/widgets/dialogs/ficha_form_editor.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/outlined_fields.h"
+#include "presentation/widgets/produto_notices.h"
+#include "presentation/widgets/produto_page_style.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

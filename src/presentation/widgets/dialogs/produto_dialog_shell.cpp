@@ -2,7 +2,8 @@
 
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/busy_button.h"
+#include "presentation/widgets/produto_colors.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -4,8 +4,10 @@
 #include "core/state/state_container.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "presentation/widgets/busy_button.h"
 #include "presentation/widgets/dialogs/tempo_producao_editor.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/outlined_fields.h"
+#include "presentation/widgets/produto_notices.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,8 +5,11 @@
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "presentation/widgets/busy_button.h"
 #include "presentation/widgets/dialogs/tipo_subproduto_editor.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/outlined_fields.h"
+#include "presentation/widgets/produto_colors.h"
+#include "presentation/widgets/produto_notices.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

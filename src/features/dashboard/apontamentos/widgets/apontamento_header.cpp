@@ -2,11 +2,15 @@
 
 #include "core/providers/op_timer_provider.h"
 #include "core/state/state_container.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/icons.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "features/dashboard/apontamentos/widgets/blinking_status_badge.h"
+#include "features/dashboard/apontamentos/widgets/card_frame.h"
 #include "features/dashboard/apontamentos/widgets/cronometro_widget.h"
+#include "features/dashboard/apontamentos/widgets/elided_label.h"
+#include "features/dashboard/apontamentos/widgets/icon_bubble.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

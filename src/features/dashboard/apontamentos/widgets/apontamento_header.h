@@ -2,7 +2,8 @@
 
 #include "domain/models/op_timer_state.h"
 #include "domain/models/production_records.h"
-#include "features/dashboard/apontamentos/widgets/widget_parts.h"
+#include "features/dashboard/apontamentos/widgets/card_frame.h"
+#include "features/dashboard/apontamentos/widgets/elided_label.h"
 
 #include <QMetaObject>
 #include <QPointer>

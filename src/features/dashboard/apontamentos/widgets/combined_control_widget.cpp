@@ -4,7 +4,7 @@
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
-#include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/form_text_fields.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

@@ -3,6 +3,7 @@
 #include "core/widgets/icons.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "features/dashboard/apontamentos/widgets/card_frame.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

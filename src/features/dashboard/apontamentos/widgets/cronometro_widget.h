@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/models/op_timer_state.h"
-#include "features/dashboard/apontamentos/widgets/widget_parts.h"
+#include "features/dashboard/apontamentos/widgets/card_frame.h"
 
 #include <QLabel>
 #include <chrono>

@@ -4,6 +4,10 @@
 #include "core/widgets/tap_accessible.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "features/dashboard/apontamentos/widgets/card_frame.h"
+#include "features/dashboard/apontamentos/widgets/elided_label.h"
+#include "features/dashboard/apontamentos/widgets/region_content.h"
+#include "features/dashboard/apontamentos/widgets/text_styles.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

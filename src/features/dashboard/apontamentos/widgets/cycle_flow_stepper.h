@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/models/production_records.h"
-#include "features/dashboard/apontamentos/widgets/widget_parts.h"
+#include "features/dashboard/apontamentos/widgets/card_frame.h"
 
 #include <QColor>
 #include <QList>

@@ -2,8 +2,8 @@
 
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
-#include "features/dashboard/apontamentos/widgets/form_fields.h"
 #include "features/dashboard/apontamentos/widgets/historico_item.h"
+#include "features/dashboard/apontamentos/widgets/scroll_areas.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -2,7 +2,8 @@
 
 #include "core/state/data_source.h"
 #include "domain/models/inspection_records.h"
-#include "features/dashboard/apontamentos/widgets/widget_parts.h"
+#include "features/dashboard/apontamentos/widgets/card_frame.h"
+#include "features/dashboard/apontamentos/widgets/scroll_areas.h"
 
 #include <QColor>
 #include <QSet>

@@ -5,7 +5,9 @@
 #include "core/widgets/icons.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
-#include "features/dashboard/apontamentos/widgets/widget_parts.h"
+#include "features/dashboard/apontamentos/widgets/card_frame.h"
+#include "features/dashboard/apontamentos/widgets/region_content.h"
+#include "features/dashboard/apontamentos/widgets/text_styles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
-#include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/scroll_areas.h"
 #include "features/dashboard/apontamentos/widgets/selection_card.h"
 
 #include <QGridLayout>

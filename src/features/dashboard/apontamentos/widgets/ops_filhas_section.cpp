@@ -3,7 +3,12 @@
 #include "core/widgets/icons.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "features/dashboard/apontamentos/widgets/card_frame.h"
+#include "features/dashboard/apontamentos/widgets/elided_label.h"
+#include "features/dashboard/apontamentos/widgets/icon_bubble.h"
 #include "features/dashboard/apontamentos/widgets/op_status.h"
+#include "features/dashboard/apontamentos/widgets/scroll_areas.h"
+#include "features/dashboard/apontamentos/widgets/text_styles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

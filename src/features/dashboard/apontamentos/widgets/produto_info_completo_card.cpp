@@ -3,6 +3,11 @@
 #include "core/widgets/icons.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
+#include "features/dashboard/apontamentos/widgets/card_frame.h"
+#include "features/dashboard/apontamentos/widgets/elided_label.h"
+#include "features/dashboard/apontamentos/widgets/expandable_tile.h"
+#include "features/dashboard/apontamentos/widgets/icon_bubble.h"
+#include "features/dashboard/apontamentos/widgets/text_styles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "domain/models/production_records.h"
-#include "features/dashboard/apontamentos/widgets/widget_parts.h"
+#include "features/dashboard/apontamentos/widgets/card_frame.h"
+#include "features/dashboard/apontamentos/widgets/expandable_tile.h"
 
 #include <QColor>
 #include <QList>

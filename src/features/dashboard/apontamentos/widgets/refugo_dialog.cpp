@@ -9,7 +9,8 @@
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "features/dashboard/apontamentos/tap_frame.h"
-#include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/form_text_fields.h"
+#include "features/dashboard/apontamentos/widgets/scroll_areas.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -7,7 +7,9 @@
 #include "presentation/screens/produto/tabs/bom_list_view.h"
 #include "presentation/screens/produto/tabs/card_list_area.h"
 #include "presentation/widgets/dialogs/bom_item_crud_dialog.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/popup_menu.h"
+#include "presentation/widgets/produto_notices.h"
+#include "presentation/widgets/produto_page_style.h"
 #include "presentation/widgets/record_work.h"
 
 #include <QPushButton>

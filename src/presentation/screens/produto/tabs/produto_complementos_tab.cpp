@@ -8,7 +8,8 @@
 #include "presentation/screens/produto/tabs/card_list_area.h"
 #include "presentation/widgets/dialogs/complementos_crud_dialog.h"
 #include "presentation/widgets/pdf_attachment_section.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/produto_notices.h"
+#include "presentation/widgets/produto_page_style.h"
 #include "presentation/widgets/record_work.h"
 
 #include <QHBoxLayout>

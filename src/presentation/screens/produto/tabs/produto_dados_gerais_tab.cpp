@@ -5,9 +5,12 @@
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "presentation/screens/produto/tabs/dados_gerais_editor.h"
+#include "presentation/widgets/busy_button.h"
 #include "presentation/widgets/dialogs/tipo_subproduto_crud_dialog.h"
 #include "presentation/widgets/dropdown_with_crud.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/produto_colors.h"
+#include "presentation/widgets/produto_notices.h"
+#include "presentation/widgets/produto_page_style.h"
 #include "presentation/widgets/produto_search_field.h"
 #include "presentation/widgets/produto_search_model.h"
 

@@ -9,7 +9,9 @@
 #include "presentation/widgets/dialogs/ficha_form_editor.h"
 #include "presentation/widgets/dialogs/ficha_tecnica_crud_dialog.h"
 #include "presentation/widgets/pdf_attachment_section.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/popup_menu.h"
+#include "presentation/widgets/produto_notices.h"
+#include "presentation/widgets/produto_page_style.h"
 #include "presentation/widgets/record_work.h"
 
 #include <QHBoxLayout>

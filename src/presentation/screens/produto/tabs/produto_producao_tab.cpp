@@ -6,7 +6,8 @@
 #include "presentation/screens/produto/tabs/producao_editor.h"
 #include "presentation/widgets/dialogs/molde_crud_dialog.h"
 #include "presentation/widgets/dialogs/tempo_producao_dialog.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/produto_notices.h"
+#include "presentation/widgets/produto_page_style.h"
 #include "presentation/widgets/record_work.h"
 
 #include <QGridLayout>

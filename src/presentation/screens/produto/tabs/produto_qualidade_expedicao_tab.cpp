@@ -7,7 +7,8 @@
 #include "core/widgets/ui_kit.h"
 #include "presentation/widgets/dialogs/expedicao_crud_dialog.h"
 #include "presentation/widgets/dialogs/qualidade_crud_dialog.h"
-#include "presentation/widgets/produto_form_kit.h"
+#include "presentation/widgets/produto_notices.h"
+#include "presentation/widgets/produto_page_style.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

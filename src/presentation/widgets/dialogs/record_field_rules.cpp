@@ -1,4 +1,4 @@
-#include "presentation/widgets/dialogs/form_fields.h"
+#include "presentation/widgets/dialogs/record_field_rules.h"
 
 #include "core/helper/number_text.h"
 

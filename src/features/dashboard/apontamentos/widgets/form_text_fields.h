@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QFrame>
-#include <QScrollArea>
 #include <QValidator>
 #include <optional>
 
@@ -84,17 +83,4 @@ private:
     QPlainTextEdit *_edit;
     QLabel *_counter = nullptr;
     bool _enforcing = false;
-};
-
-// A vertical scroll area that asks for its content's whole height (at its current width), so a
-// dialog grows with its content and scrolls only once its own height limit is reached.
-class FitScrollArea : public QScrollArea {
-    Q_OBJECT
-public:
-    explicit FitScrollArea(QWidget *content, QWidget *parent = nullptr);
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override { return {80, 60}; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 };

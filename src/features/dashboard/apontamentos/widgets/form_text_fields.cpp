@@ -1,4 +1,4 @@
-#include "features/dashboard/apontamentos/widgets/form_fields.h"
+#include "features/dashboard/apontamentos/widgets/form_text_fields.h"
 
 #include "core/widgets/icons.h"
 #include "core/widgets/theme.h"
@@ -202,37 +202,4 @@ void FormTextArea::enforceLimit()
         _enforcing = false;
     }
     _counter->setText(QStringLiteral("%1/%2").arg(t.size()).arg(_maxLength));
-}
-
-// --- FitScrollArea -------------------------------------------------------------------------
-
-FitScrollArea::FitScrollArea(QWidget *content, QWidget *parent) : QScrollArea(parent)
-{
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidget(content);
-    content->installEventFilter(this);
-}
-
-QSize FitScrollArea::sizeHint() const
-{
-    QWidget *content = widget();
-    if (!content) {
-        return QScrollArea::sizeHint();
-    }
-    const int w = std::max(viewport()->width(), content->minimumSizeHint().width());
-    int h = content->sizeHint().height();
-    if (content->layout() && content->layout()->hasHeightForWidth()) {
-        h = content->layout()->totalHeightForWidth(w);
-    }
-    return {content->sizeHint().width(), h + 2};
-}
-
-bool FitScrollArea::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
-        updateGeometry(); // the content changed size: let the dialog take the new height
-    }
-    return QScrollArea::eventFilter(watched, event);
 }

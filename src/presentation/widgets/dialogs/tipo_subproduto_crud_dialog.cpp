@@ -91,10 +91,21 @@ TipoSubprodutoCrudDialog::TipoSubprodutoCrudDialog(StateContainer &container, Ov
     // the list reloads in case the server had already stored the type, which would otherwise
     // be missing from the dropdown and refused as a duplicate when created again.
     connect(host, &OverlayDialog::finished, this, [this, &container](const QVariant &result) {
-        if (!result.isValid() && _editor->isBusy()) {
+        if (!result.isValid() && _editor && _editor->isBusy()) {
             container.get<ProdutoModeloProviders>().tipoSubprodutoListProvider().invalidate();
         }
     });
+}
+
+TipoSubprodutoCrudDialog::~TipoSubprodutoCrudDialog()
+{
+    // The editor goes first, while this dialog is still whole: a "Criar" that runs ends with it
+    // and resumes _handleSave at once, which must see the dialog going. (Left to QWidget's
+    // teardown of the children, the save would resume inside a half-destroyed dialog, whose
+    // guarded pointer is still set.)
+    _gone = true;
+    delete _editor;
+    _editor = nullptr;
 }
 
 void TipoSubprodutoCrudDialog::_showErrors()
@@ -116,7 +127,7 @@ QCoro::Task<> TipoSubprodutoCrudDialog::_handleSave()
     }
     QPointer<TipoSubprodutoCrudDialog> self(this);
     const auto r = co_await _editor->save();
-    if (!self || !_host) {
+    if (!self || _gone || !_host) {
         co_return;
     }
     if (r.kind == TipoSubprodutoEditor::SaveResult::Kind::Created) {

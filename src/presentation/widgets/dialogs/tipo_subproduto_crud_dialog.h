@@ -31,6 +31,7 @@ public:
     // Opens the dialog without waiting for it (tests reach its fields); await result().
     static TipoSubprodutoCrudDialog *open(QWidget *anchor, StateContainer &container);
     QCoro::Task<std::optional<produtomodelo::TipoSubproduto>> result();
+    ~TipoSubprodutoCrudDialog() override;
 
     [[nodiscard]] OverlayDialog *host() const { return _host; }
     [[nodiscard]] TipoSubprodutoEditor *editor() const { return _editor; }
@@ -53,4 +54,5 @@ private:
     pform::BusyButton *_criar;
     QPushButton *_cancelar;
     bool _tentou = false; // a save was attempted: errors follow the typing
+    bool _gone = false;   // being destroyed: a save that ends now has nothing left to tell
 };

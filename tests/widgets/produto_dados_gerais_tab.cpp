@@ -126,7 +126,7 @@ private Q_SLOTS:
         const auto r = th::await(e.save());
         QCOMPARE(r.kind, DadosGeraisEditor::SaveResult::Kind::Saved);
         QCOMPARE(r.message, QString("Produto vinculado! Avance para a próxima etapa."));
-        QCOMPARE(r.createdCodigo, std::optional<QString>("20010"));
+        QCOMPARE(r.record, std::optional<QString>("20010"));
         QVERIFY(b.filter("POST").isEmpty());
         // From now on the product is fixed.
         QVERIFY(!e.canChangeProduto());
@@ -199,7 +199,7 @@ private Q_SLOTS:
         const auto r = th::await(e.save());
         QCOMPARE(r.kind, DadosGeraisEditor::SaveResult::Kind::Failed);
         QCOMPARE(r.message, QString("Erro ao salvar: Exception: Falha ao salvar complemento"));
-        QVERIFY(!r.createdCodigo);
+        QVERIFY(!r.record);
         QVERIFY(e.canChangeProduto());
     }
 
@@ -237,7 +237,7 @@ private Q_SLOTS:
             QCOMPARE(e.selectedTipoSubproduto(), std::optional<int>(99));
             const auto r = th::await(e.save());
             QCOMPARE(r.message, QString("Informações complementares salvas com sucesso!"));
-            QVERIFY(!r.createdCodigo);
+            QVERIFY(!r.record);
             const QJsonObject sent = b.filter("POST").first().json();
             QCOMPARE(sent.value("tipoSubproduto").toInt(), 99); // stored value sent back unchanged
             QCOMPARE(sent.value("codigo").toString(), QString("1"));

@@ -40,43 +40,30 @@ BomItemCrudDialog *BomItemCrudDialog::open(QWidget *anchor, StateContainer &cont
                                            QString produtoPai,
                                            std::optional<ProdProdutoBom> bomItem)
 {
-    auto *host = OverlayDialog::open(anchor, {.title = {},
-                                              .maxWidth = kContentWidth,
-                                              .minWidth = kContentWidth,
-                                              .focusFirstField = true});
-    auto *d = new BomItemCrudDialog(container, host, std::move(produtoPai), std::move(bomItem));
-    host->body()->addWidget(d);
-    return d;
-}
-
-QCoro::Task<std::optional<ProdProdutoBom>> BomItemCrudDialog::result()
-{
-    OverlayDialog *host = _host;
-    co_return co_await host->resultAs<ProdProdutoBom>();
+    return openIn<BomItemCrudDialog>(
+        anchor, {.title = {}, .maxWidth = kContentWidth, .minWidth = kContentWidth},
+        [&](OverlayDialog *host) {
+            return new BomItemCrudDialog(container, host, std::move(produtoPai),
+                                         std::move(bomItem));
+        });
 }
 
 BomItemCrudDialog::BomItemCrudDialog(StateContainer &container, OverlayDialog *host,
                                      QString produtoPai, std::optional<ProdProdutoBom> bomItem)
-    : QWidget(host), _container(&container), _host(host)
+    : ProdutoDialogShell(host, QStringLiteral("BomItemCrudDialog"), 0)
 {
-    setObjectName(QStringLiteral("BomItemCrudDialog"));
     const bool editing = bomItem.has_value();
     _editor = new BomItemEditor(container, produtoPai, std::move(bomItem), this);
+    setEditor(_editor);
 
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    QVBoxLayout *col = column();
 
     QPushButton *close = nullptr;
     col->addWidget(pform::dialogHeader(editing ? QStringLiteral("Editar Componente")
                                                : QStringLiteral("Adicionar Componente"),
                                        &close, this));
     _title = findChild<QLabel *>(QStringLiteral("DialogTitle"));
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (_host) {
-            _host->done();
-        }
-    });
+    connect(close, &QPushButton::clicked, this, [this] { finish(); });
 
     col->addWidget(ui::label(QStringLiteral("Produto Componente *"), 14, QFont::DemiBold,
                              Colors::primary, this));
@@ -130,24 +117,7 @@ BomItemCrudDialog::BomItemCrudDialog(StateContainer &container, OverlayDialog *h
                                            QStringLiteral("Observações adicionais..."), 3, this);
     col->addWidget(_observacao);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 8, 0, 0);
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    _cancel = ui::textButton(QStringLiteral("Cancelar"), Colors::primary, {}, this);
-    buttons->addWidget(_cancel);
-    _save =
-        new pform::BusyButton(editing ? QStringLiteral("Atualizar") : QStringLiteral("Adicionar"),
-                              {}, pform::kDark, this);
-    buttons->addWidget(_save);
-    col->addLayout(buttons);
-
-    connect(_cancel, &QPushButton::clicked, this, [this] {
-        if (_host) {
-            _host->done();
-        }
-    });
-    connect(_save, &QPushButton::clicked, this, [this] { _handleSave(); });
+    addButtons(editing ? QStringLiteral("Atualizar") : QStringLiteral("Adicionar"));
 
     // The form starts from the line being edited; from then on the widgets feed the editor.
     _editor->loadExistingData();
@@ -172,10 +142,8 @@ BomItemCrudDialog::BomItemCrudDialog(StateContainer &container, OverlayDialog *h
 
     // Closed while a save was on its way (Esc): the request ends with the dialog, and the list
     // reloads in case the server had already taken it.
-    connect(host, &OverlayDialog::finished, this, [this](const QVariant &result) {
-        if (!result.isValid() && _editor->isBusy()) {
-            _container->get<ProdutoModeloProviders>().invalidateBom(_editor->produtoPai());
-        }
+    reloadIfClosedWhileBusy([c = &container, pai = _editor->produtoPai()] {
+        c->get<ProdutoModeloProviders>().invalidateBom(pai);
     });
     _refresh();
 }
@@ -193,8 +161,7 @@ void BomItemCrudDialog::_refresh()
         _componente->setText(ProdutoSearchModel::titulo(*p));
     }
     _refreshUnidades();
-    _save->setBusy(_editor->isBusy());
-    _cancel->setEnabled(!_editor->isBusy());
+    showBusy(_editor->isBusy());
     if (_tentou) {
         _showErrors();
     }
@@ -268,27 +235,8 @@ void BomItemCrudDialog::_showErrors()
 
 QCoro::Task<> BomItemCrudDialog::_handleSave()
 {
-    if (_editor->isBusy()) {
-        co_return;
-    }
-    _tentou = true;
-    _showErrors();
-    QPointer<BomItemCrudDialog> self(this);
-    const auto r = co_await _editor->save();
-    if (!self || !_host) {
-        co_return;
-    }
-    switch (r.kind) {
-    case BomItemEditor::SaveResult::Kind::Invalid:
-        break;
-    case BomItemEditor::SaveResult::Kind::Incomplete:
-        pform::notice(this, r.message, pform::NoticeKind::Warning);
-        break;
-    case BomItemEditor::SaveResult::Kind::Saved:
-        _host->done(QVariant::fromValue(*r.linha));
-        break;
-    case BomItemEditor::SaveResult::Kind::Failed:
-        pform::notice(this, r.message, pform::NoticeKind::Failure);
-        break;
-    }
+    return saveRecord(_editor, {.before = [this] {
+                          _tentou = true;
+                          _showErrors();
+                      }});
 }

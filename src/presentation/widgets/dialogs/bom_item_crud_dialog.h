@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/widgets/overlay_dialog.h"
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/produto_dialog_shell.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -29,7 +29,7 @@ class TextInput;
 //
 // A refused save keeps the dialog open with what was typed and shows "Erro ao salvar: " + the
 // failure. The logic lives in BomItemEditor; this class binds widgets to it.
-class BomItemCrudDialog : public QWidget {
+class BomItemCrudDialog : public ProdutoDialogShell {
     Q_OBJECT
 public:
     static QCoro::Task<std::optional<produtomodelo::ProdProdutoBom>>
@@ -38,9 +38,11 @@ public:
     // Opens the dialog without waiting for it (tests reach its fields); await result().
     static BomItemCrudDialog *open(QWidget *anchor, StateContainer &container, QString produtoPai,
                                    std::optional<produtomodelo::ProdProdutoBom> bomItem);
-    QCoro::Task<std::optional<produtomodelo::ProdProdutoBom>> result();
+    QCoro::Task<std::optional<produtomodelo::ProdProdutoBom>> result()
+    {
+        return resultOf<produtomodelo::ProdProdutoBom>();
+    }
 
-    [[nodiscard]] OverlayDialog *host() const { return _host; }
     [[nodiscard]] BomItemEditor *editor() const { return _editor; }
     [[nodiscard]] bool isEditing() const;
     [[nodiscard]] QLabel *titleLabel() const { return _title; }
@@ -52,10 +54,8 @@ public:
     [[nodiscard]] pform::ComboInput *unidadeField() const { return _unidade; }
     [[nodiscard]] pform::TextInput *perdaField() const { return _perda; }
     [[nodiscard]] pform::TextAreaInput *observacaoField() const { return _observacao; }
-    [[nodiscard]] pform::BusyButton *saveButton() const { return _save; }
-    [[nodiscard]] QPushButton *cancelButton() const { return _cancel; }
 
-    QCoro::Task<> _handleSave();
+    QCoro::Task<> _handleSave() override;
 
 private:
     BomItemCrudDialog(StateContainer &container, OverlayDialog *host, QString produtoPai,
@@ -64,8 +64,6 @@ private:
     void _refreshUnidades();
     void _showErrors();
 
-    StateContainer *_container;
-    QPointer<OverlayDialog> _host;
     BomItemEditor *_editor;
     QLabel *_title;
     ProdutoSearchField *_produto;
@@ -78,7 +76,5 @@ private:
     pform::ComboInput *_unidade = nullptr;
     pform::TextInput *_perda;
     pform::TextAreaInput *_observacao;
-    pform::BusyButton *_save;
-    QPushButton *_cancel;
     bool _tentou = false; // a save was attempted: errors follow the typing
 };

@@ -27,11 +27,11 @@ QString carimbo(const QDateTime &now)
 
 BomItemEditor::BomItemEditor(StateContainer &container, QString produtoPai,
                              std::optional<ProdProdutoBom> item, QObject *parent)
-    : QObject(parent), _container(&container), _produtoPai(std::move(produtoPai)),
-      _item(std::move(item))
+    : RecordEditor(container, parent), _produtoPai(std::move(produtoPai)), _item(std::move(item))
 {
-    auto &providers = _container->get<ProdutoModeloProviders>();
-    _search = new ProdutoSearchModel(providers.produtoModeloRepositoryProvider(), this);
+    connect(this, &RecordEditor::busyChanged, this, &BomItemEditor::changed);
+    auto &p = providers();
+    _search = new ProdutoSearchModel(p.produtoModeloRepositoryProvider(), this);
     _search->setExcludedCodigo(_produtoPai);
     if (_item) {
         // The component of an edited line is fixed: its own code and description until the
@@ -42,7 +42,7 @@ BomItemEditor::BomItemEditor(StateContainer &container, QString produtoPai,
         _selectedProduto = proprio;
         _pendingUnidade = _item->idUnidadeMed;
     }
-    _unidadesWatch = providers.unidadeMedidaListProvider().watch(this, [this] {
+    _unidadesWatch = p.unidadeMedidaListProvider().watch(this, [this] {
         _applyPendingUnidade();
         Q_EMIT changed();
     });
@@ -51,7 +51,7 @@ BomItemEditor::BomItemEditor(StateContainer &container, QString produtoPai,
 
 const AsyncValue<QList<UnidadeMedida>> &BomItemEditor::unidades() const
 {
-    return _container->get<ProdutoModeloProviders>().unidadeMedidaListProvider().peek();
+    return providers().unidadeMedidaListProvider().peek();
 }
 
 void BomItemEditor::_applyPendingUnidade()
@@ -97,9 +97,9 @@ QCoro::Task<> BomItemEditor::loadExistingData()
     Q_EMIT changed();
     QPointer<BomItemEditor> self(this);
     try {
-        const auto produto = co_await _container->get<ProdutoModeloProviders>()
-                                 .produtoModeloRepositoryProvider()
-                                 .getProdutoByCodigo(_item->produtoComp, this);
+        const auto produto =
+            co_await providers().produtoModeloRepositoryProvider().getProdutoByCodigo(
+                _item->produtoComp, this);
         if (!self) {
             co_return;
         }
@@ -139,17 +139,14 @@ BomItemEditor::Errors BomItemEditor::validate() const
 
 QCoro::Task<BomItemEditor::SaveResult> BomItemEditor::save()
 {
-    SaveResult result;
-    if (_busy || !validate().ok()) {
-        co_return result;
+    if (isBusy() || !validate().ok()) {
+        return notSent<ProdProdutoBom>();
     }
     if (!_selectedProduto || !_selectedUnidade) {
-        result.kind = SaveResult::Kind::Incomplete;
-        result.message = QStringLiteral("Preencha todos os campos obrigatórios");
-        co_return result;
+        return notSent<ProdProdutoBom>(SaveKind::Incomplete,
+                                       QStringLiteral("Preencha todos os campos obrigatórios"));
     }
-    QPointer<BomItemEditor> self(this);
-    const QString agora = carimbo(_container->clock().now());
+    const QString agora = carimbo(container().clock().now());
     ProdProdutoBom form;
     form.produtoPai = _produtoPai;
     form.produtoComp = _item ? _item->produtoComp : _selectedProduto->codigo;
@@ -170,30 +167,21 @@ QCoro::Task<BomItemEditor::SaveResult> BomItemEditor::save()
         linha.unidadeMedidaSigla.reset();
     }
 
-    _busy = true;
-    Q_EMIT changed();
-    auto &repository = _container->get<ProdutoModeloProviders>().produtoModeloRepositoryProvider();
-    try {
-        bool ok = false;
-        if (_item) {
-            ok = co_await repository.updateBomItem(_produtoPai, _item->produtoComp, linha, this);
-        } else {
-            ok = co_await repository.createBomItem(linha, this);
-        }
-        if (!ok) {
-            throw AppException(QStringLiteral("Falha ao salvar componente"));
-        }
-        result.kind = SaveResult::Kind::Saved;
-        result.linha = linha;
-    } catch (const RequestCancelledError &) {
-        co_return result;
-    } catch (const std::exception &e) {
-        result.kind = SaveResult::Kind::Failed;
-        result.message = QStringLiteral("Erro ao salvar: ") + errorText(e);
+    std::optional<QString> comp; // the component of an edited line
+    if (_item) {
+        comp = _item->produtoComp;
     }
-    if (self) {
-        _busy = false;
-        Q_EMIT changed();
-    }
-    co_return result;
+    return sendRecord<ProdProdutoBom>(
+        [this, linha, pai = _produtoPai, comp]() -> QCoro::Task<ProdProdutoBom> {
+            bool ok = false;
+            if (comp) {
+                ok = co_await repository().updateBomItem(pai, *comp, linha, this);
+            } else {
+                ok = co_await repository().createBomItem(linha, this);
+            }
+            if (!ok) {
+                throw AppException(QStringLiteral("Falha ao salvar componente"));
+            }
+            co_return linha;
+        });
 }

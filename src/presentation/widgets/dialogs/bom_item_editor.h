@@ -3,6 +3,7 @@
 #include "core/state/async_value.h"
 #include "core/state/data_source.h"
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/record_editor.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -23,7 +24,7 @@ class StateContainer;
 //   and gets a new `atualizadoEm`; a new line gets both. The server's own descriptive members
 //   (component description, unit abbreviation) are not sent.
 // - A refused save is a failure: "Erro ao salvar: Exception: Falha ao salvar componente".
-class BomItemEditor : public QObject {
+class BomItemEditor : public RecordEditor {
     Q_OBJECT
 public:
     struct Errors {
@@ -33,11 +34,7 @@ public:
         std::optional<QString> perda;
         [[nodiscard]] bool ok() const { return !produto && !quantidade && !unidade && !perda; }
     };
-    struct SaveResult {
-        enum class Kind { Invalid, Incomplete, Saved, Failed } kind = Kind::Invalid;
-        std::optional<produtomodelo::ProdProdutoBom> linha; // as sent
-        QString message;                                    // the notice's text
-    };
+    using SaveResult = SaveOutcome<produtomodelo::ProdProdutoBom>;
 
     BomItemEditor(StateContainer &container, QString produtoPai,
                   std::optional<produtomodelo::ProdProdutoBom> item, QObject *parent = nullptr);
@@ -45,7 +42,6 @@ public:
     [[nodiscard]] bool isEditing() const { return _item.has_value(); }
     [[nodiscard]] const QString &produtoPai() const { return _produtoPai; }
     [[nodiscard]] ProdutoSearchModel *search() const { return _search; }
-    [[nodiscard]] bool isBusy() const { return _busy; }
 
     // The form's fields (the dialog binds its widgets to them).
     QString quantidade;
@@ -76,7 +72,6 @@ Q_SIGNALS:
 private:
     void _applyPendingUnidade();
 
-    StateContainer *_container;
     QString _produtoPai;
     std::optional<produtomodelo::ProdProdutoBom> _item;
     ProdutoSearchModel *_search;
@@ -84,5 +79,4 @@ private:
     std::optional<int> _selectedUnidade;
     std::optional<int> _pendingUnidade; // the edited line's unit, until the list is known
     Watch _unidadesWatch;
-    bool _busy = false;
 };

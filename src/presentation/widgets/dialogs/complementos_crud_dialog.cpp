@@ -62,6 +62,7 @@ ComplementosCrudDialog::ComplementosCrudDialog(StateContainer &container, Overla
     const bool editing = complemento.has_value();
     _editor = new ComplementosFormEditor(container, std::move(produtoCodigo),
                                          std::move(complemento), this);
+    setEditor(_editor);
 
     QVBoxLayout *col = column();
     QPushButton *close = nullptr;
@@ -90,11 +91,9 @@ ComplementosCrudDialog::ComplementosCrudDialog(StateContainer &container, Overla
 
     addButtons();
     connect(_editor, &ComplementosFormEditor::changed, this, &ComplementosCrudDialog::_refresh);
-    reloadIfClosedWhileBusy([this] { return _editor->isBusy(); },
-                            [&container, codigo = _editor->produtoCodigo()] {
-                                container.get<ProdutoModeloProviders>().invalidateComplemento(
-                                    codigo);
-                            });
+    reloadIfClosedWhileBusy([&container, codigo = _editor->produtoCodigo()] {
+        container.get<ProdutoModeloProviders>().invalidateComplemento(codigo);
+    });
     _refresh();
 }
 
@@ -177,17 +176,5 @@ void ComplementosCrudDialog::_refresh()
 
 QCoro::Task<> ComplementosCrudDialog::_handleSave()
 {
-    if (_editor->isBusy()) {
-        co_return;
-    }
-    QPointer<ComplementosCrudDialog> self(this);
-    const auto r = co_await _editor->save();
-    if (!self || !host()) {
-        co_return;
-    }
-    if (r.ok) {
-        finish(QVariant::fromValue(*r.sent));
-    } else if (!r.message.isEmpty()) {
-        pform::notice(this, r.message, pform::NoticeKind::Failure);
-    }
+    return saveRecord(_editor);
 }

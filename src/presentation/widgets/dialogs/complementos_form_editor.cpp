@@ -15,9 +15,10 @@ using namespace produtomodelo;
 ComplementosFormEditor::ComplementosFormEditor(StateContainer &container, QString produtoCodigo,
                                                std::optional<ProdItemComplemento> stored,
                                                QObject *parent)
-    : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo)),
+    : RecordEditor(container, parent), _produtoCodigo(std::move(produtoCodigo)),
       _stored(std::move(stored))
 {
+    connect(this, &RecordEditor::busyChanged, this, &ComplementosFormEditor::changed);
     if (_stored) {
         deposito = _stored->deposito.value_or(QString());
         tipoMaterial = _stored->tipoMaterial;
@@ -25,7 +26,7 @@ ComplementosFormEditor::ComplementosFormEditor(StateContainer &container, QStrin
         tipoSubproduto = _stored->tipoSubproduto;
         idCor = _stored->idCor;
     }
-    auto &p = _container->get<ProdutoModeloProviders>();
+    auto &p = providers();
     const auto emitChanged = [this] { Q_EMIT changed(); };
     _tiposSubprodutoWatch = p.tipoSubprodutoListProvider().watch(this, emitChanged);
     _tiposMaterialWatch = p.tipoMaterialListProvider().watch(this, emitChanged);
@@ -35,22 +36,22 @@ ComplementosFormEditor::ComplementosFormEditor(StateContainer &container, QStrin
 
 const AsyncValue<QList<TipoSubproduto>> &ComplementosFormEditor::tiposSubproduto() const
 {
-    return _container->get<ProdutoModeloProviders>().tipoSubprodutoListProvider().peek();
+    return providers().tipoSubprodutoListProvider().peek();
 }
 
 const AsyncValue<QList<TipoMaterial>> &ComplementosFormEditor::tiposMaterial() const
 {
-    return _container->get<ProdutoModeloProviders>().tipoMaterialListProvider().peek();
+    return providers().tipoMaterialListProvider().peek();
 }
 
 const AsyncValue<QList<Ciclo>> &ComplementosFormEditor::ciclos() const
 {
-    return _container->get<ProdutoModeloProviders>().ciclosListProvider().peek();
+    return providers().ciclosListProvider().peek();
 }
 
 const AsyncValue<QList<Cor>> &ComplementosFormEditor::cores() const
 {
-    return _container->get<ProdutoModeloProviders>().coresListProvider().peek();
+    return providers().coresListProvider().peek();
 }
 
 ProdItemComplemento ComplementosFormEditor::record() const
@@ -72,7 +73,7 @@ ProdItemComplemento ComplementosFormEditor::record() const
                           &ProdItemComplemento::tipoSubproduto, &ProdItemComplemento::idCor);
     // The picture the record links now, not the one it linked when the dialog opened.
     if (const auto atual =
-            pdfanexo::currentFileName(*_container, pdfanexo::Alvo::Complemento, _produtoCodigo)) {
+            pdfanexo::currentFileName(container(), pdfanexo::Alvo::Complemento, _produtoCodigo)) {
         out.prodImagem = *atual;
     }
     return out;
@@ -80,28 +81,9 @@ ProdItemComplemento ComplementosFormEditor::record() const
 
 QCoro::Task<ComplementosFormEditor::SaveResult> ComplementosFormEditor::save()
 {
-    SaveResult result;
-    if (_busy) {
-        co_return result;
-    }
-    QPointer<ComplementosFormEditor> self(this);
-    const ProdItemComplemento complemento = record();
-    _busy = true;
-    Q_EMIT changed();
-    try {
-        co_await _container->get<ProdutoModeloProviders>()
-            .produtoModeloRepositoryProvider()
-            .createOrUpdateComplemento(complemento, this);
-        result.ok = true;
-        result.sent = complemento;
-    } catch (const RequestCancelledError &) {
-        co_return result;
-    } catch (const std::exception &e) {
-        result.message = QStringLiteral("Erro ao salvar: ") + errorText(e);
-    }
-    if (self) {
-        _busy = false;
-        Q_EMIT changed();
-    }
-    co_return result;
+    return sendRecord<ProdItemComplemento>(
+        [this, complemento = record()]() -> QCoro::Task<ProdItemComplemento> {
+            co_await repository().createOrUpdateComplemento(complemento, this);
+            co_return complemento;
+        });
 }

@@ -3,6 +3,7 @@
 #include "core/state/async_value.h"
 #include "core/state/data_source.h"
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/record_editor.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -20,21 +21,16 @@ class StateContainer;
 //   of the save (an upload may have linked another since the dialog opened); a new record
 //   sends them as null and an empty `codigo`.
 // - "Depósito" left empty is sent as null; blanks are sent as typed.
-class ComplementosFormEditor : public QObject {
+class ComplementosFormEditor : public RecordEditor {
     Q_OBJECT
 public:
-    struct SaveResult {
-        bool ok = false;
-        std::optional<produtomodelo::ProdItemComplemento> sent;
-        QString message; // "Erro ao salvar: " + the failure
-    };
+    using SaveResult = SaveOutcome<produtomodelo::ProdItemComplemento>;
 
     ComplementosFormEditor(StateContainer &container, QString produtoCodigo,
                            std::optional<produtomodelo::ProdItemComplemento> stored,
                            QObject *parent = nullptr);
 
     [[nodiscard]] bool isEditing() const { return _stored.has_value(); }
-    [[nodiscard]] bool isBusy() const { return _busy; }
     [[nodiscard]] const QString &produtoCodigo() const { return _produtoCodigo; }
 
     // The form's fields (the dialog binds its widgets to them).
@@ -57,12 +53,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    StateContainer *_container;
     QString _produtoCodigo;
     std::optional<produtomodelo::ProdItemComplemento> _stored;
     Watch _tiposSubprodutoWatch;
     Watch _tiposMaterialWatch;
     Watch _ciclosWatch;
     Watch _coresWatch;
-    bool _busy = false;
 };

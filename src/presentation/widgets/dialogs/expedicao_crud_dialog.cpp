@@ -42,6 +42,7 @@ ExpedicaoCrudDialog::ExpedicaoCrudDialog(StateContainer &container, OverlayDialo
     : ProdutoDialogShell(host, QStringLiteral("ExpedicaoCrudDialog"), 4), _container(&container),
       _editor(new ExpedicaoEditor(container, std::move(produtoCodigo), std::move(expedicao), this))
 {
+    setEditor(_editor);
 
     struct Campo {
         pform::TextInput **field;
@@ -78,12 +79,9 @@ ExpedicaoCrudDialog::ExpedicaoCrudDialog(StateContainer &container, OverlayDialo
     }
     addButtons();
 
-    connect(_editor, &ExpedicaoEditor::busyChanged, this, &ExpedicaoCrudDialog::showBusy);
-    reloadIfClosedWhileBusy([this] { return _editor->isBusy(); },
-                            [this] {
-                                _container->get<ProdutoModeloProviders>().invalidateExpedicao(
-                                    _editor->produtoCodigo());
-                            });
+    reloadIfClosedWhileBusy([this] {
+        _container->get<ProdutoModeloProviders>().invalidateExpedicao(_editor->produtoCodigo());
+    });
 }
 
 void ExpedicaoCrudDialog::_showErrors()
@@ -98,19 +96,8 @@ void ExpedicaoCrudDialog::_showErrors()
 
 QCoro::Task<> ExpedicaoCrudDialog::_handleSave()
 {
-    if (_editor->isBusy()) {
-        co_return;
-    }
-    _tentou = true;
-    _showErrors();
-    QPointer<ExpedicaoCrudDialog> self(this);
-    const auto r = co_await _editor->save();
-    if (!self || !host()) {
-        co_return;
-    }
-    if (r.kind == ExpedicaoEditor::SaveResult::Kind::Saved) {
-        finish(QVariant::fromValue(*r.expedicao));
-    } else if (r.kind == ExpedicaoEditor::SaveResult::Kind::Failed) {
-        pform::notice(this, r.message, pform::NoticeKind::Failure);
-    }
+    return saveRecord(_editor, {.before = [this] {
+                          _tentou = true;
+                          _showErrors();
+                      }});
 }

@@ -14,7 +14,7 @@ using namespace produtomodelo;
 
 ExpedicaoEditor::ExpedicaoEditor(StateContainer &container, QString produtoCodigo,
                                  std::optional<ProdExpedicao> stored, QObject *parent)
-    : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo)),
+    : RecordEditor(container, parent), _produtoCodigo(std::move(produtoCodigo)),
       _stored(std::move(stored))
 {
     if (_stored) {
@@ -59,31 +59,13 @@ ProdExpedicao ExpedicaoEditor::record() const
 
 QCoro::Task<ExpedicaoEditor::SaveResult> ExpedicaoEditor::save()
 {
-    SaveResult result;
-    if (_busy || !validate().ok()) {
-        co_return result;
+    if (!validate().ok()) {
+        return notSent<ProdExpedicao>();
     }
-    const ProdExpedicao enviado = record();
-    QPointer<ExpedicaoEditor> self(this);
-    auto &providers = _container->get<ProdutoModeloProviders>();
-    _busy = true;
-    Q_EMIT busyChanged(true);
-    try {
-        co_await providers.produtoModeloRepositoryProvider().createOrUpdateExpedicao(enviado, this);
-        result.kind = SaveResult::Kind::Saved;
-        result.expedicao = enviado;
-    } catch (const RequestCancelledError &) {
-        co_return result;
-    } catch (const std::exception &e) {
-        result.kind = SaveResult::Kind::Failed;
-        result.message = QStringLiteral("Erro ao salvar: ") + errorText(e);
-    }
-    if (result.kind == SaveResult::Kind::Saved) {
-        providers.invalidateExpedicao(_produtoCodigo);
-    }
-    if (self) {
-        _busy = false;
-        Q_EMIT busyChanged(false);
-    }
-    co_return result;
+    return sendRecord<ProdExpedicao>([this, enviado = record(), codigo = _produtoCodigo,
+                                      &p = providers()]() -> QCoro::Task<ProdExpedicao> {
+        co_await p.produtoModeloRepositoryProvider().createOrUpdateExpedicao(enviado, this);
+        p.invalidateExpedicao(codigo);
+        co_return enviado;
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/record_editor.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -19,7 +20,7 @@ class StateContainer;
 // - Saving an edit sends the stored record with the form's fields replaced (its key, company and
 //   anything else the form does not show are kept); a new record is sent with the key "".
 // - One save at a time.
-class ExpedicaoEditor : public QObject {
+class ExpedicaoEditor : public RecordEditor {
     Q_OBJECT
 public:
     struct Errors {
@@ -33,18 +34,13 @@ public:
             return !qtdPcCx && !tamCx && !altura && !largura && !espessura;
         }
     };
-    struct SaveResult {
-        enum class Kind { Invalid, Saved, Failed } kind = Kind::Invalid;
-        std::optional<produtomodelo::ProdExpedicao> expedicao; // as sent
-        QString message;                                       // the failure notice's text
-    };
+    using SaveResult = SaveOutcome<produtomodelo::ProdExpedicao>;
 
     ExpedicaoEditor(StateContainer &container, QString produtoCodigo,
                     std::optional<produtomodelo::ProdExpedicao> stored, QObject *parent = nullptr);
 
     [[nodiscard]] bool isEditing() const { return _stored.has_value(); }
     [[nodiscard]] const QString &produtoCodigo() const { return _produtoCodigo; }
-    [[nodiscard]] bool isBusy() const { return _busy; }
 
     QString qtdPcCx;
     QString tamCx;
@@ -60,12 +56,7 @@ public:
     // "Erro ao salvar: " + the failure.
     QCoro::Task<SaveResult> save();
 
-Q_SIGNALS:
-    void busyChanged(bool busy);
-
 private:
-    StateContainer *_container;
     QString _produtoCodigo;
     std::optional<produtomodelo::ProdExpedicao> _stored;
-    bool _busy = false;
 };

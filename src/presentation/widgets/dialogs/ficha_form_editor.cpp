@@ -16,9 +16,10 @@ using namespace produtomodelo;
 
 FichaFormEditor::FichaFormEditor(StateContainer &container, QString produtoCodigo,
                                  std::optional<ProdFichaProduto> stored, QObject *parent)
-    : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo)),
+    : RecordEditor(container, parent), _produtoCodigo(std::move(produtoCodigo)),
       _stored(std::move(stored))
 {
+    connect(this, &RecordEditor::busyChanged, this, &FichaFormEditor::changed);
     if (_stored) {
         codigoFicha = _stored->codigoFicha.value_or(QString());
         nrRevisao = formfield::wholeText(_stored->nrRevisao);
@@ -53,7 +54,7 @@ ProdFichaProduto FichaFormEditor::record() const
         form, &ProdFichaProduto::idProduto, &ProdFichaProduto::codigoFicha, &ProdFichaProduto::data,
         &ProdFichaProduto::acoes, &ProdFichaProduto::nrRevisao);
     // The drawing the sheet links now, not the one it linked when the dialog opened.
-    if (const auto atual = pdfanexo::currentFileName(*_container, pdfanexo::Alvo::Ficha,
+    if (const auto atual = pdfanexo::currentFileName(container(), pdfanexo::Alvo::Ficha,
                                                      _produtoCodigo, _stored->codigo)) {
         out.imagem = *atual;
     }
@@ -62,36 +63,24 @@ ProdFichaProduto FichaFormEditor::record() const
 
 QCoro::Task<FichaFormEditor::SaveResult> FichaFormEditor::save()
 {
-    SaveResult result;
-    if (_busy || nrRevisaoError()) {
-        co_return result;
+    if (nrRevisaoError()) {
+        return notSent<ProdFichaProduto>();
     }
-    QPointer<FichaFormEditor> self(this);
-    const ProdFichaProduto ficha = record();
-    _busy = true;
-    Q_EMIT changed();
-    auto &repository = _container->get<ProdutoModeloProviders>().produtoModeloRepositoryProvider();
-    try {
-        if (_stored) {
-            if (!co_await repository.updateFicha(_stored->codigo, ficha, this)) {
-                throw AppException(QStringLiteral("Falha ao atualizar ficha técnica"));
+    std::optional<QString> chave; // the key of an edited sheet
+    if (_stored) {
+        chave = _stored->codigo;
+    }
+    return sendRecord<ProdFichaProduto>(
+        [this, ficha = record(), chave]() -> QCoro::Task<ProdFichaProduto> {
+            if (chave) {
+                if (!co_await repository().updateFicha(*chave, ficha, this)) {
+                    throw AppException(QStringLiteral("Falha ao atualizar ficha técnica"));
+                }
+            } else {
+                co_await repository().createFicha(ficha, this);
             }
-        } else {
-            co_await repository.createFicha(ficha, this);
-        }
-        result.kind = SaveResult::Kind::Saved;
-        result.sent = ficha;
-    } catch (const RequestCancelledError &) {
-        co_return result;
-    } catch (const std::exception &e) {
-        result.kind = SaveResult::Kind::Failed;
-        result.message = QStringLiteral("Erro ao salvar: ") + errorText(e);
-    }
-    if (self) {
-        _busy = false;
-        Q_EMIT changed();
-    }
-    co_return result;
+            co_return ficha;
+        });
 }
 
 QCoro::Task<FichaFormEditor::DeleteResult>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/record_editor.h"
 #include "presentation/widgets/record_work.h"
 
 #include <QCoro/QCoroTask>
@@ -21,21 +22,16 @@ class StateContainer;
 //   back as it was, and the drawing (`imagem`) as the sheet links it at the time of the save;
 //   a new sheet sends them as null.
 // - A refused create or update is a failure: "Erro ao salvar: Exception: …".
-class FichaFormEditor : public QObject {
+class FichaFormEditor : public RecordEditor {
     Q_OBJECT
 public:
-    struct SaveResult {
-        enum class Kind { Invalid, Saved, Failed } kind = Kind::Invalid;
-        std::optional<produtomodelo::ProdFichaProduto> sent;
-        QString message;
-    };
+    using SaveResult = SaveOutcome<produtomodelo::ProdFichaProduto>;
 
     FichaFormEditor(StateContainer &container, QString produtoCodigo,
                     std::optional<produtomodelo::ProdFichaProduto> stored,
                     QObject *parent = nullptr);
 
     [[nodiscard]] bool isEditing() const { return _stored.has_value(); }
-    [[nodiscard]] bool isBusy() const { return _busy; }
     [[nodiscard]] const QString &produtoCodigo() const { return _produtoCodigo; }
 
     QString codigoFicha;
@@ -69,8 +65,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    StateContainer *_container;
     QString _produtoCodigo;
     std::optional<produtomodelo::ProdFichaProduto> _stored;
-    bool _busy = false;
 };

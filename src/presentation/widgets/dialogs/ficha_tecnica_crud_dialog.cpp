@@ -53,6 +53,7 @@ FichaTecnicaCrudDialog::FichaTecnicaCrudDialog(StateContainer &container, Overla
 {
     const bool editing = ficha.has_value();
     _editor = new FichaFormEditor(container, std::move(produtoCodigo), std::move(ficha), this);
+    setEditor(_editor);
 
     QVBoxLayout *col = column();
     QPushButton *close = nullptr;
@@ -101,11 +102,9 @@ FichaTecnicaCrudDialog::FichaTecnicaCrudDialog(StateContainer &container, Overla
 
     addButtons();
     connect(_editor, &FichaFormEditor::changed, this, &FichaTecnicaCrudDialog::_refresh);
-    reloadIfClosedWhileBusy([this] { return _editor->isBusy(); },
-                            [this] {
-                                _container->get<ProdutoModeloProviders>().invalidateFichas(
-                                    _editor->produtoCodigo());
-                            });
+    reloadIfClosedWhileBusy([this] {
+        _container->get<ProdutoModeloProviders>().invalidateFichas(_editor->produtoCodigo());
+    });
     _refresh();
 }
 
@@ -144,24 +143,8 @@ QCoro::Task<> FichaTecnicaCrudDialog::_pickDate()
 
 QCoro::Task<> FichaTecnicaCrudDialog::_handleSave()
 {
-    if (_editor->isBusy()) {
-        co_return;
-    }
-    _tentou = true;
-    _nrRevisao->setError(_editor->nrRevisaoError());
-    QPointer<FichaTecnicaCrudDialog> self(this);
-    const auto r = co_await _editor->save();
-    if (!self || !host()) {
-        co_return;
-    }
-    switch (r.kind) {
-    case FichaFormEditor::SaveResult::Kind::Invalid:
-        break;
-    case FichaFormEditor::SaveResult::Kind::Saved:
-        finish(QVariant::fromValue(*r.sent));
-        break;
-    case FichaFormEditor::SaveResult::Kind::Failed:
-        pform::notice(this, r.message, pform::NoticeKind::Failure);
-        break;
-    }
+    return saveRecord(_editor, {.before = [this] {
+                          _tentou = true;
+                          _nrRevisao->setError(_editor->nrRevisaoError());
+                      }});
 }

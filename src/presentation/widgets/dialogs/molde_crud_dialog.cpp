@@ -39,6 +39,7 @@ MoldeCrudDialog::MoldeCrudDialog(StateContainer &container, OverlayDialog *host,
     : ProdutoDialogShell(host, QStringLiteral("MoldeCrudDialog"), 4),
       _editor(new MoldeEditor(container, std::move(produtoCodigo), std::move(molde), this))
 {
+    setEditor(_editor);
     _molde = new pform::TextInput(QStringLiteral("Molde"), QString(), this);
     _tempInferior = new pform::TextInput(QStringLiteral("Temperatura Inferior"), QString(), this);
     _tempSuperior = new pform::TextInput(QStringLiteral("Temperatura Superior"), QString(), this);
@@ -65,11 +66,9 @@ MoldeCrudDialog::MoldeCrudDialog(StateContainer &container, OverlayDialog *host,
     }
     addButtons();
 
-    connect(_editor, &MoldeEditor::busyChanged, this, &MoldeCrudDialog::showBusy);
-    reloadIfClosedWhileBusy([this] { return _editor->isBusy(); },
-                            [c = &container, codigo = _editor->produtoCodigo()] {
-                                c->get<ProdutoModeloProviders>().invalidateMolde(codigo);
-                            });
+    reloadIfClosedWhileBusy([c = &container, codigo = _editor->produtoCodigo()] {
+        c->get<ProdutoModeloProviders>().invalidateMolde(codigo);
+    });
 }
 
 void MoldeCrudDialog::_showErrors()
@@ -81,19 +80,10 @@ void MoldeCrudDialog::_showErrors()
 
 QCoro::Task<> MoldeCrudDialog::_handleSave()
 {
-    if (_editor->isBusy()) {
-        co_return;
-    }
-    _tentou = true;
-    _showErrors();
-    QPointer<MoldeCrudDialog> self(this);
-    const auto r = co_await _editor->save();
-    if (!self || !host()) {
-        co_return;
-    }
-    if (r.kind == MoldeEditor::SaveResult::Kind::Saved) {
-        finish(QVariant::fromValue(*r.molde));
-    } else if (r.kind == MoldeEditor::SaveResult::Kind::Failed) {
-        pform::notice(this, r.message);
-    }
+    return saveRecord(_editor, {.before =
+                                    [this] {
+                                        _tentou = true;
+                                        _showErrors();
+                                    },
+                                .failureKind = pform::NoticeKind::Default});
 }

@@ -14,7 +14,7 @@ using namespace produtomodelo;
 
 MoldeEditor::MoldeEditor(StateContainer &container, QString produtoCodigo,
                          std::optional<ProdMolde> stored, QObject *parent)
-    : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo)),
+    : RecordEditor(container, parent), _produtoCodigo(std::move(produtoCodigo)),
       _stored(std::move(stored))
 {
     if (_stored) {
@@ -56,32 +56,15 @@ ProdMolde MoldeEditor::record() const
 
 QCoro::Task<MoldeEditor::SaveResult> MoldeEditor::save()
 {
-    SaveResult result;
-    if (_busy || !validate().ok()) {
-        co_return result;
+    if (!validate().ok()) {
+        return notSent<ProdMolde>();
     }
-    const ProdMolde enviado = record();
-    QPointer<MoldeEditor> self(this);
-    auto &providers = _container->get<ProdutoModeloProviders>();
-    _busy = true;
-    Q_EMIT busyChanged(true);
-    try {
-        co_await providers.produtoModeloRepositoryProvider().createOrUpdateMolde(enviado, this);
-        result.kind = SaveResult::Kind::Saved;
-        result.molde = enviado;
-        result.message = QStringLiteral("Molde salvo com sucesso!");
-    } catch (const RequestCancelledError &) {
-        co_return result;
-    } catch (const std::exception &e) {
-        result.kind = SaveResult::Kind::Failed;
-        result.message = QStringLiteral("Erro ao salvar: ") + errorText(e);
-    }
-    if (result.kind == SaveResult::Kind::Saved) {
-        providers.invalidateMolde(_produtoCodigo);
-    }
-    if (self) {
-        _busy = false;
-        Q_EMIT busyChanged(false);
-    }
-    co_return result;
+    return sendRecord<ProdMolde>(
+        [this, enviado = record(), codigo = _produtoCodigo,
+         &p = providers()]() -> QCoro::Task<ProdMolde> {
+            co_await p.produtoModeloRepositoryProvider().createOrUpdateMolde(enviado, this);
+            p.invalidateMolde(codigo);
+            co_return enviado;
+        },
+        QStringLiteral("Molde salvo com sucesso!"));
 }

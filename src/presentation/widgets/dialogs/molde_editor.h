@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/record_editor.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -18,7 +19,7 @@ class StateContainer;
 // - Saving an edit sends the stored record with the form's fields replaced (its key, company
 //   and anything else the form does not show are kept); a new mould is sent with the key "".
 // - One save at a time: a second call while one runs does nothing.
-class MoldeEditor : public QObject {
+class MoldeEditor : public RecordEditor {
     Q_OBJECT
 public:
     struct Errors {
@@ -26,18 +27,13 @@ public:
         std::optional<QString> qtdProdMolde;
         [[nodiscard]] bool ok() const { return !molde && !qtdProdMolde; }
     };
-    struct SaveResult {
-        enum class Kind { Invalid, Saved, Failed } kind = Kind::Invalid;
-        std::optional<produtomodelo::ProdMolde> molde; // as sent
-        QString message;                               // the notice's text
-    };
+    using SaveResult = SaveOutcome<produtomodelo::ProdMolde>;
 
     MoldeEditor(StateContainer &container, QString produtoCodigo,
                 std::optional<produtomodelo::ProdMolde> stored, QObject *parent = nullptr);
 
     [[nodiscard]] bool isEditing() const { return _stored.has_value(); }
     [[nodiscard]] const QString &produtoCodigo() const { return _produtoCodigo; }
-    [[nodiscard]] bool isBusy() const { return _busy; }
 
     // The form's fields (the dialog binds its widgets to them).
     QString molde;
@@ -52,12 +48,7 @@ public:
     // reloads; Failed: "Erro ao salvar: " + the failure.
     QCoro::Task<SaveResult> save();
 
-Q_SIGNALS:
-    void busyChanged(bool busy);
-
 private:
-    StateContainer *_container;
     QString _produtoCodigo;
     std::optional<produtomodelo::ProdMolde> _stored;
-    bool _busy = false;
 };

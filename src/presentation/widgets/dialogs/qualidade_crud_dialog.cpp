@@ -42,6 +42,7 @@ QualidadeCrudDialog::QualidadeCrudDialog(StateContainer &container, OverlayDialo
     : ProdutoDialogShell(host, QStringLiteral("QualidadeCrudDialog"), 4), _container(&container),
       _editor(new QualidadeEditor(container, std::move(produtoCodigo), std::move(qualidade), this))
 {
+    setEditor(_editor);
     _cota = new pform::TextInput(QStringLiteral("Cota Controlada"), QString(), this);
     _cota->setText(_editor->cotaControlada);
     column()->addWidget(_cota);
@@ -50,27 +51,12 @@ QualidadeCrudDialog::QualidadeCrudDialog(StateContainer &container, OverlayDialo
     connect(_cota->edit(), &QLineEdit::textChanged, this,
             [this](const QString &t) { _editor->cotaControlada = t; });
     saveOnEnter(_cota->edit());
-    connect(_editor, &QualidadeEditor::busyChanged, this, &QualidadeCrudDialog::showBusy);
-    reloadIfClosedWhileBusy([this] { return _editor->isBusy(); },
-                            [this] {
-                                _container->get<ProdutoModeloProviders>().invalidateQualidade(
-                                    _editor->produtoCodigo());
-                            });
+    reloadIfClosedWhileBusy([this] {
+        _container->get<ProdutoModeloProviders>().invalidateQualidade(_editor->produtoCodigo());
+    });
 }
 
 QCoro::Task<> QualidadeCrudDialog::_handleSave()
 {
-    if (_editor->isBusy()) {
-        co_return;
-    }
-    QPointer<QualidadeCrudDialog> self(this);
-    const auto r = co_await _editor->save();
-    if (!self || !host()) {
-        co_return;
-    }
-    if (r.kind == QualidadeEditor::SaveResult::Kind::Saved) {
-        finish(QVariant::fromValue(*r.qualidade));
-    } else if (r.kind == QualidadeEditor::SaveResult::Kind::Failed) {
-        pform::notice(this, r.message, pform::NoticeKind::Failure);
-    }
+    return saveRecord(_editor);
 }

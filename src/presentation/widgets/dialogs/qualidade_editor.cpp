@@ -13,7 +13,7 @@ using namespace produtomodelo;
 
 QualidadeEditor::QualidadeEditor(StateContainer &container, QString produtoCodigo,
                                  std::optional<ProdQualidade> stored, QObject *parent)
-    : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo)),
+    : RecordEditor(container, parent), _produtoCodigo(std::move(produtoCodigo)),
       _stored(std::move(stored))
 {
     if (_stored) {
@@ -23,37 +23,17 @@ QualidadeEditor::QualidadeEditor(StateContainer &container, QString produtoCodig
 
 QCoro::Task<QualidadeEditor::SaveResult> QualidadeEditor::save()
 {
-    SaveResult result;
-    if (_busy) {
-        co_return result;
-    }
-    const std::optional<QString> cota = formfield::textOrNull(cotaControlada);
-    QPointer<QualidadeEditor> self(this);
-    auto &providers = _container->get<ProdutoModeloProviders>();
-    _busy = true;
-    Q_EMIT busyChanged(true);
-    try {
-        ProdQualidade salva = _stored.value_or(ProdQualidade{});
-        const std::optional<QString> codigo =
-            co_await providers.produtoModeloRepositoryProvider().createOrUpdateQualidade(
-                cota, _produtoCodigo, this);
-        salva.codigo = codigo.value_or(salva.codigo);
-        salva.idProduto = _produtoCodigo;
+    return sendRecord<ProdQualidade>([this, cota = formfield::textOrNull(cotaControlada),
+                                      codigo = _produtoCodigo,
+                                      salva = _stored.value_or(ProdQualidade{}),
+                                      &p = providers()]() mutable -> QCoro::Task<ProdQualidade> {
+        const std::optional<QString> chave =
+            co_await p.produtoModeloRepositoryProvider().createOrUpdateQualidade(cota, codigo,
+                                                                                 this);
+        salva.codigo = chave.value_or(salva.codigo);
+        salva.idProduto = codigo;
         salva.cotaControlada = cota;
-        result.kind = SaveResult::Kind::Saved;
-        result.qualidade = salva;
-    } catch (const RequestCancelledError &) {
-        co_return result;
-    } catch (const std::exception &e) {
-        result.kind = SaveResult::Kind::Failed;
-        result.message = QStringLiteral("Erro ao salvar: ") + errorText(e);
-    }
-    if (result.kind == SaveResult::Kind::Saved) {
-        providers.invalidateQualidade(_produtoCodigo);
-    }
-    if (self) {
-        _busy = false;
-        Q_EMIT busyChanged(false);
-    }
-    co_return result;
+        p.invalidateQualidade(codigo);
+        co_return salva;
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/record_editor.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -12,21 +13,16 @@ class StateContainer;
 // The quality form without widgets: the controlled dimensions of one product, free text. The
 // request carries no record key: the backend finds the record by the product code. An empty
 // text is sent as null. One save at a time.
-class QualidadeEditor : public QObject {
+class QualidadeEditor : public RecordEditor {
     Q_OBJECT
 public:
-    struct SaveResult {
-        enum class Kind { Invalid, Saved, Failed } kind = Kind::Invalid;
-        std::optional<produtomodelo::ProdQualidade> qualidade; // as stored
-        QString message;                                       // the failure notice's text
-    };
+    using SaveResult = SaveOutcome<produtomodelo::ProdQualidade>;
 
     QualidadeEditor(StateContainer &container, QString produtoCodigo,
                     std::optional<produtomodelo::ProdQualidade> stored, QObject *parent = nullptr);
 
     [[nodiscard]] bool isEditing() const { return _stored.has_value(); }
     [[nodiscard]] const QString &produtoCodigo() const { return _produtoCodigo; }
-    [[nodiscard]] bool isBusy() const { return _busy; }
 
     QString cotaControlada;
 
@@ -34,12 +30,7 @@ public:
     // failure.
     QCoro::Task<SaveResult> save();
 
-Q_SIGNALS:
-    void busyChanged(bool busy);
-
 private:
-    StateContainer *_container;
     QString _produtoCodigo;
     std::optional<produtomodelo::ProdQualidade> _stored;
-    bool _busy = false;
 };

@@ -38,6 +38,7 @@ TempoProducaoDialog::TempoProducaoDialog(StateContainer &container, OverlayDialo
     : ProdutoDialogShell(host, QStringLiteral("TempoProducaoDialog"), 4), _container(&container),
       _editor(new TempoProducaoEditor(container, std::move(produtoCodigo), this))
 {
+    setEditor(_editor);
     QVBoxLayout *col = column();
 
     _loading = new QWidget(this);
@@ -68,11 +69,9 @@ TempoProducaoDialog::TempoProducaoDialog(StateContainer &container, OverlayDialo
             [this](const QString &t) { _editor->tempo = t; });
     saveOnEnter(_tempo->edit());
     connect(_editor, &TempoProducaoEditor::changed, this, &TempoProducaoDialog::_refresh);
-    reloadIfClosedWhileBusy([this] { return _editor->isBusy(); },
-                            [this] {
-                                _container->get<ProdutoModeloProviders>().invalidateTempos(
-                                    _editor->produtoCodigo());
-                            });
+    reloadIfClosedWhileBusy([this] {
+        _container->get<ProdutoModeloProviders>().invalidateTempos(_editor->produtoCodigo());
+    });
     _refresh();
 }
 
@@ -134,19 +133,10 @@ void TempoProducaoDialog::_showErrors()
 
 QCoro::Task<> TempoProducaoDialog::_handleSave()
 {
-    if (!_editor->canSave()) {
-        co_return;
-    }
-    _tentou = true;
-    _showErrors();
-    QPointer<TempoProducaoDialog> self(this);
-    const auto r = co_await _editor->save();
-    if (!self || !host()) {
-        co_return;
-    }
-    if (r.kind == TempoProducaoEditor::SaveResult::Kind::Saved) {
-        finish(QVariant::fromValue(*r.tempo));
-    } else if (r.kind == TempoProducaoEditor::SaveResult::Kind::Failed) {
-        pform::notice(this, r.message);
-    }
+    return saveRecord(_editor, {.before =
+                                    [this] {
+                                        _tentou = true;
+                                        _showErrors();
+                                    },
+                                .failureKind = pform::NoticeKind::Default});
 }

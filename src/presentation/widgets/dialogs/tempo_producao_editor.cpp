@@ -13,15 +13,15 @@ using namespace produtomodelo;
 
 TempoProducaoEditor::TempoProducaoEditor(StateContainer &container, QString produtoCodigo,
                                          QObject *parent)
-    : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo))
+    : RecordEditor(container, parent), _produtoCodigo(std::move(produtoCodigo))
 {
-    _maquinasWatch = _container->get<ProdutoModeloProviders>().maquinasListProvider().watch(
-        this, [this] { Q_EMIT changed(); });
+    connect(this, &RecordEditor::busyChanged, this, &TempoProducaoEditor::changed);
+    _maquinasWatch = providers().maquinasListProvider().watch(this, [this] { Q_EMIT changed(); });
 }
 
 const AsyncValue<QList<Maquina>> &TempoProducaoEditor::maquinas() const
 {
-    return _container->get<ProdutoModeloProviders>().maquinasListProvider().peek();
+    return providers().maquinasListProvider().peek();
 }
 
 TempoProducaoEditor::Errors TempoProducaoEditor::validate() const
@@ -35,38 +35,22 @@ TempoProducaoEditor::Errors TempoProducaoEditor::validate() const
 
 QCoro::Task<TempoProducaoEditor::SaveResult> TempoProducaoEditor::save()
 {
-    SaveResult result;
     if (!canSave() || !validate().ok()) {
-        co_return result;
+        return notSent<ProdTempoProducao>();
     }
     ProdTempoProducao novo;
     novo.idMaquina = *maquina;
     novo.tempo = formfield::textOrNull(tempo);
     novo.idProduto = _produtoCodigo;
-    QPointer<TempoProducaoEditor> self(this);
-    auto &providers = _container->get<ProdutoModeloProviders>();
-    _busy = true;
-    Q_EMIT changed();
-    try {
-        const std::optional<QString> codigo =
-            co_await providers.produtoModeloRepositoryProvider().createTempoProducao(
-                novo.idMaquina, _produtoCodigo, novo.tempo, this);
-        novo.codigo = codigo.value_or(QString());
-        result.kind = SaveResult::Kind::Saved;
-        result.tempo = novo;
-        result.message = QStringLiteral("Tempo de produção adicionado!");
-    } catch (const RequestCancelledError &) {
-        co_return result;
-    } catch (const std::exception &e) {
-        result.kind = SaveResult::Kind::Failed;
-        result.message = QStringLiteral("Erro ao salvar: ") + errorText(e);
-    }
-    if (result.kind == SaveResult::Kind::Saved) {
-        providers.invalidateTempos(_produtoCodigo);
-    }
-    if (self) {
-        _busy = false;
-        Q_EMIT changed();
-    }
-    co_return result;
+    return sendRecord<ProdTempoProducao>(
+        [this, novo, codigo = _produtoCodigo,
+         &p = providers()]() mutable -> QCoro::Task<ProdTempoProducao> {
+            const std::optional<QString> chave =
+                co_await p.produtoModeloRepositoryProvider().createTempoProducao(
+                    novo.idMaquina, codigo, novo.tempo, this);
+            novo.codigo = chave.value_or(QString());
+            p.invalidateTempos(codigo);
+            co_return novo;
+        },
+        QStringLiteral("Tempo de produção adicionado!"));
 }

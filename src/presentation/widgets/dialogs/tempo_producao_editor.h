@@ -3,6 +3,7 @@
 #include "core/state/async_value.h"
 #include "core/state/data_source.h"
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/record_editor.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -20,27 +21,22 @@ class StateContainer;
 // - An empty time is sent as null.
 // - One save at a time: a second call while one runs does nothing, so a double click creates
 //   one record.
-class TempoProducaoEditor : public QObject {
+class TempoProducaoEditor : public RecordEditor {
     Q_OBJECT
 public:
     struct Errors {
         std::optional<QString> maquina;
         [[nodiscard]] bool ok() const { return !maquina; }
     };
-    struct SaveResult {
-        enum class Kind { Invalid, Saved, Failed } kind = Kind::Invalid;
-        std::optional<produtomodelo::ProdTempoProducao> tempo; // as created
-        QString message;                                       // the notice's text
-    };
+    using SaveResult = SaveOutcome<produtomodelo::ProdTempoProducao>;
 
     TempoProducaoEditor(StateContainer &container, QString produtoCodigo,
                         QObject *parent = nullptr);
 
     [[nodiscard]] const QString &produtoCodigo() const { return _produtoCodigo; }
     [[nodiscard]] const AsyncValue<QList<produtomodelo::Maquina>> &maquinas() const;
-    [[nodiscard]] bool isBusy() const { return _busy; }
     // "Salvar" works: the machine list is there and no save runs.
-    [[nodiscard]] bool canSave() const { return maquinas().hasData() && !_busy; }
+    [[nodiscard]] bool canSave() const override { return maquinas().hasData() && !isBusy(); }
 
     // The form's fields.
     std::optional<int> maquina; // Maquina::codigo
@@ -55,8 +51,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    StateContainer *_container;
     QString _produtoCodigo;
     Watch _maquinasWatch;
-    bool _busy = false;
 };

@@ -12,7 +12,7 @@
 using namespace produtomodelo;
 
 TipoSubprodutoEditor::TipoSubprodutoEditor(StateContainer &container, QObject *parent)
-    : QObject(parent), _container(&container)
+    : RecordEditor(container, parent)
 {
 }
 
@@ -32,37 +32,19 @@ TipoSubprodutoEditor::Errors TipoSubprodutoEditor::validate() const
 
 QCoro::Task<TipoSubprodutoEditor::SaveResult> TipoSubprodutoEditor::save()
 {
-    SaveResult result;
-    if (_busy || !validate().ok()) {
-        co_return result;
+    if (!validate().ok()) {
+        return notSent<TipoSubproduto>();
     }
-    QPointer<TipoSubprodutoEditor> self(this);
     TipoSubproduto tipo;
     tipo.codigo = *numtext::parseWhole(codigo).value;
     tipo.descricao = descricao.trimmed();
-    _busy = true;
-    Q_EMIT busyChanged(true);
-    auto &providers = _container->get<ProdutoModeloProviders>();
-    try {
-        // The server stores the code it was given; its answer may name it or not.
-        const std::optional<int> codigo =
-            co_await providers.produtoModeloRepositoryProvider().createTipoSubproduto(tipo, this);
-        tipo.codigo = codigo.value_or(tipo.codigo);
-        if (!self) {
-            co_return result;
-        }
-        providers.tipoSubprodutoListProvider().invalidate();
-        result.kind = SaveResult::Kind::Created;
-        result.tipo = tipo;
-    } catch (const RequestCancelledError &) {
-        co_return result;
-    } catch (const std::exception &e) {
-        result.kind = SaveResult::Kind::Failed;
-        result.message = QStringLiteral("Erro ao salvar: ") + errorText(e);
-    }
-    if (self) {
-        _busy = false;
-        Q_EMIT busyChanged(false);
-    }
-    co_return result;
+    return sendRecord<TipoSubproduto>(
+        [this, tipo, &p = providers()]() mutable -> QCoro::Task<TipoSubproduto> {
+            // The server stores the code it was given; its answer may name it or not.
+            const std::optional<int> dado =
+                co_await p.produtoModeloRepositoryProvider().createTipoSubproduto(tipo, this);
+            tipo.codigo = dado.value_or(tipo.codigo);
+            p.tipoSubprodutoListProvider().invalidate();
+            co_return tipo;
+        });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/record_editor.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -11,7 +12,7 @@ class StateContainer;
 
 // The new-subproduct-type form without widgets: the code (a whole number chosen by the user) and
 // the description; validates and creates the type on the server.
-class TipoSubprodutoEditor : public QObject {
+class TipoSubprodutoEditor : public RecordEditor {
     Q_OBJECT
 public:
     struct Errors {
@@ -19,18 +20,13 @@ public:
         std::optional<QString> descricao;
         [[nodiscard]] bool ok() const { return !codigo && !descricao; }
     };
-    struct SaveResult {
-        enum class Kind { Invalid, Created, Failed } kind = Kind::Invalid;
-        std::optional<produtomodelo::TipoSubproduto> tipo; // as created
-        QString message;                                   // the failure notice's text
-    };
+    using SaveResult = SaveOutcome<produtomodelo::TipoSubproduto>;
 
     explicit TipoSubprodutoEditor(StateContainer &container, QObject *parent = nullptr);
 
     QString codigo;
     QString descricao;
 
-    [[nodiscard]] bool isBusy() const { return _busy; }
     // "Código é obrigatório", "Código deve ser um número" (also beyond 32 bits),
     // "Descrição é obrigatória".
     [[nodiscard]] Errors validate() const;
@@ -38,10 +34,5 @@ public:
     // list of subproduct types reloads.
     QCoro::Task<SaveResult> save();
 
-Q_SIGNALS:
-    void busyChanged(bool busy);
-
 private:
-    StateContainer *_container;
-    bool _busy = false;
 };

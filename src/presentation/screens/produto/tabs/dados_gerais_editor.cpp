@@ -16,28 +16,13 @@ using namespace produtomodelo;
 
 DadosGeraisEditor::DadosGeraisEditor(StateContainer &container,
                                      std::optional<QString> produtoCodigo, QObject *parent)
-    : QObject(parent), _container(&container), _produtoCodigo(std::move(produtoCodigo))
+    : RecordEditor(container, parent), _produtoCodigo(std::move(produtoCodigo))
 {
-    _search = new ProdutoSearchModel(_repository(), this);
+    connect(this, &RecordEditor::busyChanged, this, &DadosGeraisEditor::changed);
+    _search = new ProdutoSearchModel(repository(), this);
 }
 
 DadosGeraisEditor::~DadosGeraisEditor() = default;
-
-ProdutoModeloProviders &DadosGeraisEditor::_providers() const
-{
-    return _container->get<ProdutoModeloProviders>();
-}
-
-ProdutoModeloRepository &DadosGeraisEditor::_repository() const
-{
-    return _providers().produtoModeloRepositoryProvider();
-}
-
-void DadosGeraisEditor::_setLoading(bool loading)
-{
-    _loading = loading;
-    Q_EMIT changed();
-}
 
 void DadosGeraisEditor::choose(const Produto &produto)
 {
@@ -60,7 +45,7 @@ QCoro::Task<> DadosGeraisEditor::_readComplemento(QString codigo, quint64 genera
     std::optional<ProdItemComplemento> stored;
     std::optional<QString> failure;
     try {
-        stored = co_await _repository().getComplementoByProduto(codigo, this);
+        stored = co_await repository().getComplementoByProduto(codigo, this);
     } catch (const RequestCancelledError &) {
         co_return;
     } catch (const std::exception &e) {
@@ -120,12 +105,12 @@ QCoro::Task<std::optional<QString>> DadosGeraisEditor::load()
     const QString codigo = *_produtoCodigo;
     const QString naoEncontrado = QStringLiteral("produto não encontrado");
     _loadError.reset();
-    _setLoading(true);
+    setBusy(true);
     std::optional<QString> failure;
-    _providers().invalidateProdutoCompleto(codigo); // a retry reads the server again
+    providers().invalidateProdutoCompleto(codigo); // a retry reads the server again
     try {
         const std::optional<ProdutoCompleto> completo =
-            co_await _providers().produtoCompletoProvider(codigo).future();
+            co_await providers().produtoCompletoProvider(codigo).future();
         if (!self) {
             co_return std::nullopt;
         }
@@ -136,7 +121,7 @@ QCoro::Task<std::optional<QString>> DadosGeraisEditor::load()
             _loadError = QStringLiteral("Erro ao carregar produto: ") + naoEncontrado;
             if (!produtoCodigo.isUndefined() && !produtoCodigo.isNull()) {
                 try {
-                    const auto produto = co_await _repository().getProdutoByCodigo(
+                    const auto produto = co_await repository().getProdutoByCodigo(
                         produtoCodigo.toVariant().toString(), this);
                     if (!self) {
                         co_return std::nullopt;
@@ -171,79 +156,72 @@ QCoro::Task<std::optional<QString>> DadosGeraisEditor::load()
     if (_selectedProduto) {
         _loadError.reset();
     }
-    _setLoading(false);
+    setBusy(false);
     co_return failure;
 }
 
 QCoro::Task<DadosGeraisEditor::SaveResult> DadosGeraisEditor::save()
 {
     if (const auto error = validate()) {
-        co_return SaveResult{SaveResult::Kind::Invalid, *error, std::nullopt};
+        return notSent<QString>(SaveKind::Invalid, *error);
     }
-    if (_loading) {
-        co_return SaveResult{SaveResult::Kind::Invalid, QString(), std::nullopt};
-    }
-    QPointer<DadosGeraisEditor> self(this);
     const bool primeiro = !_produtoCodigo;
-    const Produto produto = *_selectedProduto;
-    const std::optional<int> tipo = _selectedTipo;
-    _setLoading(true);
-    SaveResult result;
-    try {
-        if (tipo) {
-            std::optional<ProdItemComplemento> base = _stored;
-            if (_complementoState != ComplementoState::Known) {
-                // The stored complement is not known (still loading, or its read failed): read
-                // it now, so that saving the type never erases what is stored.
-                ++_complementoGeneration;
-                base = co_await _repository().getComplementoByProduto(produto.codigo, this);
-                if (!self) {
-                    co_return result;
-                }
-                _stored = base;
-                _complementoState = ComplementoState::Known;
+    QString saved = QStringLiteral("Informações complementares salvas com sucesso!");
+    if (primeiro) {
+        saved = QStringLiteral("Produto vinculado! Avance para a próxima etapa.");
+    }
+    return sendRecord<QString>(
+        [this, primeiro, produto = *_selectedProduto,
+         tipo = _selectedTipo]() -> QCoro::Task<std::optional<QString>> {
+            if (tipo) {
+                co_await _saveTipo(produto.codigo, *tipo);
             }
-            ProdItemComplemento form;
-            form.tipoSubproduto = tipo;
-            ProdItemComplemento body;
-            if (base) {
-                body = base->copyWith(form, &ProdItemComplemento::tipoSubproduto);
-                if (!body.idProduto) {
-                    body.idProduto = produto.codigo;
-                }
-            } else {
-                body.codigo = QString();
-                body.idProduto = produto.codigo;
-                body.tipoSubproduto = tipo;
+            if (!primeiro) {
+                co_return std::nullopt;
             }
-            const std::optional<QString> codigo =
-                co_await _repository().createOrUpdateComplemento(body, this);
-            if (!self) {
-                co_return result;
-            }
-            if (codigo) {
-                body.codigo = *codigo;
-            }
-            _stored = body;
-            _providers().invalidateComplemento(produto.codigo);
-            _providers().invalidateProdutoCompleto(produto.codigo);
-        }
-        result.kind = SaveResult::Kind::Saved;
-        result.message = primeiro
-                             ? QStringLiteral("Produto vinculado! Avance para a próxima etapa.")
-                             : QStringLiteral("Informações complementares salvas com sucesso!");
-        if (primeiro) {
-            result.createdCodigo = produto.codigo;
             _produtoCodigo = produto.codigo;
+            co_return produto.codigo;
+        },
+        saved);
+}
+
+QCoro::Task<> DadosGeraisEditor::_saveTipo(QString codigo, int tipo)
+{
+    QPointer<DadosGeraisEditor> self(this);
+    std::optional<ProdItemComplemento> base = _stored;
+    if (_complementoState != ComplementoState::Known) {
+        // The stored complement is not known (still loading, or its read failed): read it now,
+        // so that saving the type never erases what is stored.
+        ++_complementoGeneration;
+        base = co_await repository().getComplementoByProduto(codigo, this);
+        if (!self) {
+            throw RequestCancelledError();
         }
-    } catch (const RequestCancelledError &) {
-        co_return result;
-    } catch (const std::exception &e) {
-        result.kind = SaveResult::Kind::Failed;
-        result.message = QStringLiteral("Erro ao salvar: ") + errorText(e);
+        _stored = base;
+        _complementoState = ComplementoState::Known;
     }
-    if (self) {
-        _setLoading(false);
+    ProdItemComplemento form;
+    form.tipoSubproduto = tipo;
+    ProdItemComplemento body;
+    if (base) {
+        body = base->copyWith(form, &ProdItemComplemento::tipoSubproduto);
+        if (!body.idProduto) {
+            body.idProduto = codigo;
+        }
+    } else {
+        body.codigo = QString();
+        body.idProduto = codigo;
+        body.tipoSubproduto = tipo;
     }
-    co_return result;
+    const std::optional<QString> chave =
+        co_await repository().createOrUpdateComplemento(body, this);
+    if (!self) {
+        throw RequestCancelledError();
+    }
+    if (chave) {
+        body.codigo = *chave;
+    }
+    _stored = body;
+    providers().invalidateComplemento(codigo);
+    providers().invalidateProdutoCompleto(codigo);
 }

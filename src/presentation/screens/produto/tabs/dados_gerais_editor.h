@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/models/produto_modelo_records.h"
+#include "presentation/widgets/dialogs/record_editor.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -23,17 +24,14 @@ class StateContainer;
 //   stay as they are. A stored type that is not in the list leaves the dropdown empty and is
 //   sent back unchanged.
 // - Saving without a type sends nothing.
-class DadosGeraisEditor : public QObject {
+class DadosGeraisEditor : public RecordEditor {
     Q_OBJECT
 public:
     // Where the complement stored for the chosen product stands.
     enum class ComplementoState { Unknown, Loading, Known, Failed };
 
-    struct SaveResult {
-        enum class Kind { Invalid, Saved, Failed } kind = Kind::Invalid;
-        QString message;                      // field error, success or failure notice text
-        std::optional<QString> createdCodigo; // the product code, on the first save
-    };
+    // Saved: `record` is the product code the page now edits, on the first save (none after).
+    using SaveResult = SaveOutcome<QString>;
 
     DadosGeraisEditor(StateContainer &container, std::optional<QString> produtoCodigo,
                       QObject *parent = nullptr);
@@ -43,7 +41,7 @@ public:
     [[nodiscard]] bool isEditMode() const { return _produtoCodigo.has_value(); }
     // The product can be chosen or cleared only before the first save.
     [[nodiscard]] bool canChangeProduto() const { return !_produtoCodigo; }
-    [[nodiscard]] bool isLoading() const { return _loading; }
+    [[nodiscard]] bool isLoading() const { return isBusy(); }
     [[nodiscard]] ProdutoSearchModel *search() const { return _search; }
 
     [[nodiscard]] const std::optional<produtomodelo::Produto> &selectedProduto() const
@@ -83,11 +81,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _readComplemento(QString codigo, quint64 generation);
-    ProdutoModeloProviders &_providers() const;
-    ProdutoModeloRepository &_repository() const;
-    void _setLoading(bool loading);
+    QCoro::Task<> _saveTipo(QString codigo, int tipo);
 
-    StateContainer *_container;
     std::optional<QString> _produtoCodigo;
     ProdutoSearchModel *_search;
     std::optional<produtomodelo::Produto> _selectedProduto;
@@ -96,6 +91,5 @@ private:
     std::optional<produtomodelo::ProdItemComplemento> _stored;
     ComplementoState _complementoState = ComplementoState::Unknown;
     quint64 _complementoGeneration = 0;
-    bool _loading = false;
     std::optional<QString> _loadError;
 };

@@ -333,6 +333,7 @@ QCoro::Task<> ProdutoDadosGeraisTab::_handleSave()
     }
     switch (r.kind) {
     case DadosGeraisEditor::SaveResult::Kind::Invalid:
+    case DadosGeraisEditor::SaveResult::Kind::Incomplete:
         if (!r.message.isEmpty()) {
             _search->setError(r.message);
             _search->edit()->setFocus();
@@ -340,8 +341,8 @@ QCoro::Task<> ProdutoDadosGeraisTab::_handleSave()
         break;
     case DadosGeraisEditor::SaveResult::Kind::Saved:
         pform::notice(this, r.message, pform::NoticeKind::Success);
-        if (r.createdCodigo && _onProductCreated) {
-            _onProductCreated(*r.createdCodigo);
+        if (r.record && _onProductCreated) {
+            _onProductCreated(*r.record);
         }
         break;
     case DadosGeraisEditor::SaveResult::Kind::Failed:

@@ -242,8 +242,8 @@ int main(int argc, char *argv[])
     const double answerMb = server.body.size() / 1048576.0;
     std::printf("answer decode: %.1f ms wall, %.1f ms cpu (median of 9; %lld results, %.1f MB, "
                 "%.0f MB/s by cpu)\n",
-                decodeWall.at(4), decodeCpu.at(4), static_cast<long long>(decodedResults),
-                answerMb, answerMb / (decodeCpu.at(4) / 1000.0));
+                decodeWall.at(4), decodeCpu.at(4), static_cast<long long>(decodedResults), answerMb,
+                answerMb / (decodeCpu.at(4) / 1000.0));
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif

@@ -156,8 +156,10 @@ QCoro::Task<ExcelOpBatchResponse> ExcelOpService::buscarOpsEmLote(ExcelOpBatchRe
         throw AppException(failureText(QString::number(response.status)));
     }
     // A large answer (tens of thousands of results) is decoded in a worker thread.
-    QFuture<ExcelOpBatchResponse> decoding = QtConcurrent::run(
-        [body = std::move(response.body)] { return ExcelOpBatchResponse::fromBody(body); });
+    QFuture<ExcelOpBatchResponse> decoding =
+        QtConcurrent::run([body = std::move(response.body)]() mutable {
+            return ExcelOpBatchResponse::fromBody(std::move(body));
+        });
     ExcelOpBatchResponse decoded;
     try {
         co_await decoding;

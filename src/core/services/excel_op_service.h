@@ -51,8 +51,9 @@ struct ExcelOpResponseItem {
 struct ExcelOpBatchResponse {
     QList<ExcelOpResponseItem> resultados;
     static ExcelOpBatchResponse fromJson(const QJsonObject &o);
-    // Decodes a whole answer body; JsonReadError or AppException when it is not one.
-    static ExcelOpBatchResponse fromBody(const QByteArray &body);
+    // Decodes a whole answer body; JsonReadError or AppException when it is not one. A body
+    // moved in is not copied.
+    static ExcelOpBatchResponse fromBody(QByteArray body);
 };
 
 // The batch OP lookup of customer order lines: POST {base}/api/excel-op/buscar-lote.

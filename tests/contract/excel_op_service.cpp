@@ -202,6 +202,8 @@ private Q_SLOTS:
             << QByteArray("{\"x\":[nul],\"resultados\":[]}");
         QTest::newRow("mismatched brackets in a skipped member")
             << QByteArray("{\"resultados\":[" + item + ",\"x\":{\"a\":1]}]}");
+        QTest::newRow("member inside a skipped list")
+            << QByteArray("{\"resultados\":[],\"x\":[\"a\":1}]}");
         QTest::newRow("member error, then bad JSON")
             << QByteArray("{\"resultados\":[{\"pedido\":null}],x}");
         QTest::newRow("resultados not a list") << QByteArray("{\"resultados\":{}}");

@@ -6,7 +6,9 @@
 #include <QStringDecoder>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <simdjson.h>
+#include <string>
 #include <string_view>
 
 // The batch lookup answer read with simdjson's on-demand parser: tens of thousands of results
@@ -32,6 +34,8 @@ const QString kObject = QStringLiteral("um objeto");
 const QString kList = QStringLiteral("uma lista");
 // Nesting deeper than this in skipped members is refused rather than followed.
 constexpr int kMaxDepth = 512;
+// Whole numbers are exact in a double up to 2^53 - 1.
+constexpr qint64 kMaxExactWhole = 9007199254740991LL;
 
 struct BadJson {
     const char *what;
@@ -260,11 +264,11 @@ void number(std::string_view token, Value &v)
         throw BadJson{"número inválido"};
     }
     v.kind = Value::Number;
-    constexpr double kMaxExact = 9007199254740991.0;
+    constexpr auto kMaxExact = static_cast<double>(kMaxExactWhole);
     qint64 whole = 0;
     if (!fraction && std::from_chars(start, end, whole).ec == std::errc()) {
         v.number = static_cast<double>(whole);
-        v.integral = whole >= -9007199254740991LL && whole <= 9007199254740991LL;
+        v.integral = whole >= -kMaxExactWhole && whole <= kMaxExactWhole;
         v.whole = whole;
         return;
     }
@@ -289,12 +293,44 @@ struct RecentTexts {
     Recent pedido, material, status, statusSub, dataEntrega, subOpStatus;
 };
 
-QString text(od::value &v, Recent *recent)
+// The text between a string's opening quote and its closing one when it has no escapes (the
+// common case: taken as it stands in the body), or nothing.
+std::optional<std::string_view> plain(const char *quote)
+{
+    const char *end = quote + 1;
+    while (*end != '"' && *end != '\\') {
+        ++end;
+    }
+    if (*end == '\\') {
+        return std::nullopt;
+    }
+    return std::string_view(quote + 1, static_cast<std::size_t>(end - quote - 1));
+}
+
+// A string value's opening quote. Reading it consumes the value: one left unread would be
+// skipped by the parser, which takes a string followed by ':' for a member name.
+const char *rawString(od::value &v)
+{
+    return take(v.get_raw_json_string()).raw() - 1;
+}
+
+// A string with escapes, unescaped.
+QString unescaped(od::value &v)
 {
     std::string_view s;
     if (v.get_string().get(s) != simdjson::SUCCESS) {
         return decodeRaw(v.raw_json_token().data());
     }
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString text(od::value &v, Recent *recent)
+{
+    const std::optional<std::string_view> found = plain(rawString(v));
+    if (!found) {
+        return unescaped(v);
+    }
+    const std::string_view s = *found;
     if (!recent) {
         return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
     }
@@ -309,9 +345,15 @@ QString text(od::value &v, Recent *recent)
 template<typename OnMember> void members(od::object object, OnMember &&onMember)
 {
     for (auto member : object) {
-        od::field field = take(std::move(member));
-        // The key's quote is just before its raw text (taken first: unescaping consumes it).
+        check(member.error());
+        od::field &field = member.value_unsafe();
+        // A key without escapes is taken as it stands in the body (the common case); others
+        // are unescaped first.
         const char *quote = field.key().raw() - 1;
+        if (const std::optional<std::string_view> key = plain(quote)) {
+            onMember(*key, field.value());
+            continue;
+        }
         std::string_view key;
         if (field.unescaped_key().get(key) == simdjson::SUCCESS) {
             onMember(key, field.value());
@@ -327,8 +369,8 @@ template<typename OnMember> void members(od::object object, OnMember &&onMember)
 template<typename OnElement> void elements(od::array array, OnElement &&onElement)
 {
     for (auto element : array) {
-        od::value v = take(std::move(element));
-        onElement(v);
+        check(element.error());
+        onElement(element.value_unsafe());
     }
 }
 
@@ -344,11 +386,8 @@ Value value(od::value &v, Recent *recent = nullptr, bool keepText = true)
         out.kind = Value::String;
         if (keepText) {
             out.text = text(v, recent);
-        } else {
-            std::string_view s;
-            if (v.get_string().get(s) != simdjson::SUCCESS) {
-                (void)decodeRaw(v.raw_json_token().data());
-            }
+        } else if (!plain(rawString(v))) {
+            (void)unescaped(v); // checks the escapes
         }
         break;
     case od::json_type::boolean:
@@ -361,9 +400,20 @@ Value value(od::value &v, Recent *recent = nullptr, bool keepText = true)
         }
         out.kind = Value::Null;
         break;
-    case od::json_type::number:
-        number(v.raw_json_token(), out);
+    case od::json_type::number: {
+        // A plain integer in one step; anything else (a fraction, an exponent, past 64 bits,
+        // malformed) through JSON's grammar.
+        std::int64_t whole = 0;
+        if (v.get_int64().get(whole) == simdjson::SUCCESS) {
+            out.kind = Value::Number;
+            out.number = static_cast<double>(whole);
+            out.integral = whole >= -kMaxExactWhole && whole <= kMaxExactWhole;
+            out.whole = whole;
+        } else {
+            number(v.raw_json_token(), out);
+        }
         break;
+    }
     case od::json_type::array:
         out.kind = Value::Array;
         skipValue(v, 0);
@@ -405,15 +455,16 @@ std::optional<qint64> optWhole(const Value &v, const QString &key)
     return v.whole;
 }
 
-QString reqText(const Value &v, const QString &key)
+// The text is moved out of the value (each is read once).
+QString reqText(Value &v, const QString &key)
 {
     if (v.kind != Value::String) {
         throw JsonReadError(key, kText);
     }
-    return v.text;
+    return std::move(v.text);
 }
 
-std::optional<QString> optText(const Value &v, const QString &key)
+std::optional<QString> optText(Value &v, const QString &key)
 {
     if (v.kind == Value::Absent || v.kind == Value::Null) {
         return std::nullopt;
@@ -577,8 +628,6 @@ QList<ExcelOpResponseItem> items(od::array list, std::optional<JsonReadError> &f
 {
     QList<ExcelOpResponseItem> out;
     RecentTexts recent;
-    // Counted first (a walk over the tokens only): growing the list moves every record.
-    out.reserve(static_cast<qsizetype>(take(list.count_elements())));
     elements(list, [&](od::value &element) {
         if (take(element.type()) != od::json_type::object) {
             skipValue(element, 0);

@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QStringDecoder>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -624,9 +625,13 @@ ExcelOpResponseItem item(od::object object, RecentTexts &recent)
 }
 
 // The results; the first failing one is kept in `failure` and the list read to its end.
-QList<ExcelOpResponseItem> items(od::array list, std::optional<JsonReadError> &failure)
+QList<ExcelOpResponseItem> items(od::array list, std::optional<JsonReadError> &failure,
+                                 qsizetype expected)
 {
     QList<ExcelOpResponseItem> out;
+    // Sized once when the count is known: growing the list moves every record to memory that is
+    // new each time (what costs most in decoding a large answer the first time).
+    out.reserve(expected);
     RecentTexts recent;
     elements(list, [&](od::value &element) {
         if (take(element.type()) != od::json_type::object) {
@@ -650,7 +655,7 @@ QList<ExcelOpResponseItem> items(od::array list, std::optional<JsonReadError> &f
     return out;
 }
 
-ExcelOpBatchResponse answer(od::document &doc)
+ExcelOpBatchResponse answer(od::document &doc, qsizetype expected)
 {
     od::object root;
     if (const simdjson::error_code e = doc.get_object().get(root)) {
@@ -672,7 +677,7 @@ ExcelOpBatchResponse answer(od::document &doc)
             failure = JsonReadError(QStringLiteral("resultados"), kList);
             return;
         }
-        resultados = items(take(v.get_array()), failure);
+        resultados = items(take(v.get_array()), failure, expected);
     });
     const char *rest = nullptr;
     if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) {
@@ -689,7 +694,7 @@ ExcelOpBatchResponse answer(od::document &doc)
 
 } // namespace
 
-ExcelOpBatchResponse ExcelOpBatchResponse::fromBody(QByteArray body)
+ExcelOpBatchResponse ExcelOpBatchResponse::fromBody(QByteArray body, qsizetype expectedResults)
 {
     try {
         // simdjson reads up to SIMDJSON_PADDING bytes past the end: zeros are appended (in place
@@ -708,7 +713,8 @@ ExcelOpBatchResponse ExcelOpBatchResponse::fromBody(QByteArray body)
             e = parser.iterate(escaped).get(doc);
         }
         check(e);
-        return answer(doc);
+        // A result takes a few dozen bytes at the least: a count beyond that is not believed.
+        return answer(doc, std::clamp<qsizetype>(expectedResults, 0, length / 32));
     } catch (const BadJson &e) {
         throw AppException(
             QStringLiteral("resposta não é um objeto JSON (%1)").arg(QString::fromUtf8(e.what)));

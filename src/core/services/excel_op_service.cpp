@@ -156,9 +156,9 @@ QCoro::Task<ExcelOpBatchResponse> ExcelOpService::buscarOpsEmLote(ExcelOpBatchRe
         throw AppException(failureText(QString::number(response.status)));
     }
     // A large answer (tens of thousands of results) is decoded in a worker thread.
-    QFuture<ExcelOpBatchResponse> decoding =
-        QtConcurrent::run([body = std::move(response.body)]() mutable {
-            return ExcelOpBatchResponse::fromBody(std::move(body));
+    QFuture<ExcelOpBatchResponse> decoding = QtConcurrent::run(
+        [body = std::move(response.body), expected = request.itens.size()]() mutable {
+            return ExcelOpBatchResponse::fromBody(std::move(body), expected);
         });
     ExcelOpBatchResponse decoded;
     try {

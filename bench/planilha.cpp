@@ -7,7 +7,8 @@
 //  3. write: the processed workbook encoded as xlsx;
 //  4. the table dialog opened on the processed sheet (until its first paint) and scrolled;
 //  5. resident memory before reading and after processing;
-//  6. optionally, the same file read and written back by python3-openpyxl (--openpyxl).
+//  6. optionally, the same file read and written back by python3-openpyxl (--openpyxl);
+//  7. first of all, the lookup answer alone decoded from its bytes (median of 9 runs).
 //
 //   bench_planilha [--rows N] [--openpyxl] [--keep DIR]
 //
@@ -38,7 +39,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -222,6 +225,25 @@ int main(int argc, char *argv[])
                                                     QStringLiteral("Planilha1"))
                                      .request);
     }
+    // Decoding the lookup answer alone, the same body several times (the median counts).
+    std::vector<double> decodeWall;
+    std::vector<double> decodeCpu;
+    qsizetype decodedResults = 0;
+    for (int i = 0; i < 9; ++i) {
+        QElapsedTimer d;
+        d.start();
+        const double c0 = cpuMs();
+        decodedResults = ExcelOpBatchResponse::fromBody(server.body).resultados.size();
+        decodeWall.push_back(d.nsecsElapsed() / 1e6);
+        decodeCpu.push_back(cpuMs() - c0);
+    }
+    std::sort(decodeWall.begin(), decodeWall.end());
+    std::sort(decodeCpu.begin(), decodeCpu.end());
+    const double answerMb = server.body.size() / 1048576.0;
+    std::printf("answer decode: %.1f ms wall, %.1f ms cpu (median of 9; %lld results, %.1f MB, "
+                "%.0f MB/s by cpu)\n",
+                decodeWall.at(4), decodeCpu.at(4), static_cast<long long>(decodedResults), answerMb,
+                answerMb / (decodeCpu.at(4) / 1000.0));
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif

@@ -25,7 +25,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Equipe Orvanto")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-# The shared libraries the executable links (Qt, QCoro, libzip, expat) become the
+# The shared libraries the executable links (Qt, QCoro, libzip, expat, simdjson) become the
 # package's dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so not found by the above: the SQLite driver of the local store, the

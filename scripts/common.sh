@@ -7,7 +7,8 @@ say() { printf '\033[1;34m==>\033[0m %s\n' "$*"; }
 DEB_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-websockets-dev qt6-pdf-dev qt6-httpserver-dev
-  libqt6sql6-sqlite qcoro-qt6-dev libzip-dev libexpat1-dev libqt6opengl6-dev libxkbcommon-dev
+  libqt6sql6-sqlite qcoro-qt6-dev libzip-dev libexpat1-dev libsimdjson-dev libqt6opengl6-dev
+  libxkbcommon-dev
   xvfb xauth curl openssl dpkg-dev
   qt6-translations-l10n # Qt's own dialogs in Portuguese
   # The user journeys: Debian's python3 with pyatspi, the session and accessibility buses, keys

@@ -186,6 +186,11 @@ private Q_SLOTS:
                           ",\"status\":null,\"subOps\":null,\"dataEntrega\":null,\"codOp\":1,"
                           "\"codOp\":2,\"subOps\":[{\"codOp\":3}]}]}");
         QTest::newRow("empty") << QByteArray("{\"resultados\":[]}");
+        QTest::newRow("control characters in a kept text") << QByteArray(
+            "{\"resultados\":[" + item + ",\"status\":\"a\x01\tb\"}],\t\"x\":\"\x1f\"}");
+        QTest::newRow("escaped member names")
+            << QByteArray("{\"resultados\":[" + item +
+                          ",\"x\\ud800\":[1],\"pedid\\u006f\":\"2\",\"st\\u0061tus\":\"F\"}]}");
         // failures
         QTest::newRow("not an object") << QByteArray("[]");
         QTest::newRow("nothing") << QByteArray("");
@@ -193,6 +198,12 @@ private Q_SLOTS:
         QTest::newRow("unterminated") << QByteArray("{\"resultados\":[{\"pedido\":\"1");
         QTest::newRow("raw control character") << QByteArray("{\"resultados\":[],\"a\":\"\x01\"}");
         QTest::newRow("leading zero") << QByteArray("{\"resultados\":[],\"a\":01}");
+        QTest::newRow("bad literal in a skipped member")
+            << QByteArray("{\"x\":[nul],\"resultados\":[]}");
+        QTest::newRow("mismatched brackets in a skipped member")
+            << QByteArray("{\"resultados\":[" + item + ",\"x\":{\"a\":1]}]}");
+        QTest::newRow("member inside a skipped list")
+            << QByteArray("{\"resultados\":[],\"x\":[\"a\":1}]}");
         QTest::newRow("member error, then bad JSON")
             << QByteArray("{\"resultados\":[{\"pedido\":null}],x}");
         QTest::newRow("resultados not a list") << QByteArray("{\"resultados\":{}}");

@@ -157,7 +157,9 @@ QCoro::Task<ExcelOpBatchResponse> ExcelOpService::buscarOpsEmLote(ExcelOpBatchRe
     }
     // A large answer (tens of thousands of results) is decoded in a worker thread.
     QFuture<ExcelOpBatchResponse> decoding = QtConcurrent::run(
-        [body = std::move(response.body)] { return ExcelOpBatchResponse::fromBody(body); });
+        [body = std::move(response.body), expected = request.itens.size()]() mutable {
+            return ExcelOpBatchResponse::fromBody(std::move(body), expected);
+        });
     ExcelOpBatchResponse decoded;
     try {
         co_await decoding;

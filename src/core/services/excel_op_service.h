@@ -51,8 +51,10 @@ struct ExcelOpResponseItem {
 struct ExcelOpBatchResponse {
     QList<ExcelOpResponseItem> resultados;
     static ExcelOpBatchResponse fromJson(const QJsonObject &o);
-    // Decodes a whole answer body; JsonReadError or AppException when it is not one.
-    static ExcelOpBatchResponse fromBody(const QByteArray &body);
+    // Decodes a whole answer body; JsonReadError or AppException when it is not one. A body
+    // moved in is not copied; `expectedResults` (the request's item count), when given, sizes
+    // the list of results once.
+    static ExcelOpBatchResponse fromBody(QByteArray body, qsizetype expectedResults = 0);
 };
 
 // The batch OP lookup of customer order lines: POST {base}/api/excel-op/buscar-lote.

@@ -1,8 +1,9 @@
 // Fault injection for tests (only with --test-mode): a request whose path (and, for
 // /graphql, root field) matches a registered fault is delayed, answered with another
 // status, answered with a body that is not valid JSON or with an HTML page (a reverse proxy's
-// error page), dropped (the connection closed without an answer), or carried out and then
-// dropped (the change is stored, the answer never leaves: a write whose answer was lost).
+// error page, given or the proxy's own for 502/503/504), dropped (the connection closed without
+// an answer), or carried out and then dropped (the change is stored, the answer never leaves: a
+// write whose answer was lost).
 
 import { HttpError } from './http.js';
 
@@ -43,6 +44,11 @@ export class Faults {
       if (typeof desc.html !== 'string') throw new HttpError(400, '"html" precisa ser um texto');
       f.html = desc.html;
     }
+    if (desc.gateway !== undefined) {
+      if (!GATEWAY_STATUSES.includes(desc.gateway)) throw new HttpError(400, '"gateway" precisa ser 502, 503 ou 504');
+      if (f.status !== undefined || f.html !== undefined) throw new HttpError(400, '"gateway" já traz o status e a página: não use junto com "status" ou "html"');
+      f.gateway = desc.gateway;
+    }
     if (desc.drop !== undefined) {
       if (typeof desc.drop !== 'boolean') throw new HttpError(400, '"drop" precisa ser true ou false');
       f.drop = desc.drop;
@@ -56,8 +62,8 @@ export class Faults {
       if (!Number.isInteger(desc.times) || desc.times < 1) throw new HttpError(400, '"times" precisa ser um inteiro maior que zero');
       f.times = desc.times;
     }
-    if (f.status === undefined && f.delayMs === undefined && !f.malformed && f.graphqlError === undefined && f.html === undefined && !f.drop && !f.storeThenDrop) {
-      throw new HttpError(400, 'Informe ao menos um efeito: status, delayMs, malformed, graphqlError, html, drop ou storeThenDrop');
+    if (f.status === undefined && f.delayMs === undefined && !f.malformed && f.graphqlError === undefined && f.html === undefined && f.gateway === undefined && !f.drop && !f.storeThenDrop) {
+      throw new HttpError(400, 'Informe ao menos um efeito: status, delayMs, malformed, graphqlError, html, gateway, drop ou storeThenDrop');
     }
     this.list.push(f);
     return f;
@@ -87,6 +93,21 @@ export class Faults {
     }
     return f;
   }
+}
+
+/** True when the fault answers in place of the server (the request is not carried out). */
+export function answersInstead(f) {
+  if (f.storeThenDrop) return false;
+  return !!(f.drop || f.malformed || f.graphqlError !== undefined || f.html !== undefined || f.gateway !== undefined || f.status !== undefined);
+}
+
+const GATEWAY_STATUSES = [502, 503, 504];
+const GATEWAY_TITLES = { 502: 'Bad Gateway', 503: 'Service Temporarily Unavailable', 504: 'Gateway Time-out' };
+
+/** The error page nginx in front of a server answers when the server is down or too slow. */
+export function gatewayPage(status) {
+  const title = `${status} ${GATEWAY_TITLES[status]}`;
+  return `<html>\r\n<head><title>${title}</title></head>\r\n<body>\r\n<center><h1>${title}</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n`;
 }
 
 export const delay = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -63,6 +63,27 @@ export async function gql(url, query, variables) {
   return { status: res.status, body: await res.json() };
 }
 
+/**
+ * A GraphQL POST with extra request headers (e.g. Idempotency-Key) and an optional abort signal;
+ * resolves with status, headers, the raw text and the parsed body (undefined when not JSON).
+ */
+export async function gqlRaw(url, query, variables, { headers = {}, signal } = {}) {
+  const res = await fetch(`${url}/graphql`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', Accept: 'application/json', ...headers },
+    body: JSON.stringify(variables === undefined ? { query } : { query, variables }),
+    signal,
+  });
+  const text = await res.text();
+  let body;
+  try {
+    body = JSON.parse(text);
+  } catch {
+    body = undefined;
+  }
+  return { status: res.status, headers: res.headers, text, body };
+}
+
 /** GraphQL call that must succeed; returns the data object. */
 export async function gqlOk(url, query, variables) {
   const r = await gql(url, query, variables);

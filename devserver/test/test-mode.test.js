@@ -3,7 +3,7 @@
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import WebSocket from 'ws';
-import { startServer, fixtureSeed, gql, gqlOk, rest } from './helpers.js';
+import { startServer, fixtureSeed, gql, gqlOk, gqlRaw, rest } from './helpers.js';
 import { DOC } from './documents.js';
 
 let srv;
@@ -61,6 +61,58 @@ test('an html fault answers a page as a reverse proxy does, 502 unless a status 
   assert.equal((await rest(srv.url, 'GET', '/api/produto-modelo/cores')).status, 503);
   assert.equal((await rest(srv.url, 'GET', '/api/produto-modelo/cores')).status, 200);
   assert.equal((await fault({ path: '/x', html: 7 })).status, 400);
+});
+
+test('a gateway fault answers the error page of the proxy in front, without running the write', async (t) => {
+  const producao = () => srv.app.store.state.apontamentos.find((a) => a.idApProd === 5).qtProduzida;
+  const titles = { 502: '502 Bad Gateway', 503: '503 Service Temporarily Unavailable', 504: '504 Gateway Time-out' };
+  for (const status of [502, 503, 504]) {
+    await t.test(String(status), async () => {
+      await fault({ field: 'registrarProducaoParcial', gateway: status, times: 1 });
+      const r = await gqlRaw(srv.url, DOC.registrarProducaoParcial, { input: { idApProd: 5, qtProduzida: 7, qtRefugo: 0 } });
+      assert.equal(r.status, status);
+      assert.match(r.headers.get('content-type'), /^text\/html/);
+      assert.equal(r.body, undefined);
+      assert.ok(r.text.includes(`<title>${titles[status]}</title>`) && r.text.includes(`<h1>${titles[status]}</h1>`) && r.text.includes('nginx'), r.text);
+      assert.equal(producao(), 30);
+    });
+  }
+  await t.test('on a REST path', async () => {
+    await fault({ path: '/api/produto-modelo/tipo-subproduto', gateway: 502, times: 1 });
+    const r = await rest(srv.url, 'POST', '/api/produto-modelo/tipo-subproduto', { codigo: 9, descricao: 'Enchimento' });
+    assert.deepEqual([r.status, r.body], [502, undefined]);
+    assert.ok(!srv.app.store.state.tiposSubproduto.some((x) => x.codigo === 9));
+  });
+  await t.test('an html page with status 200 (a Wi-Fi login page)', async () => {
+    const page = '<html><head><title>Acesso à rede</title></head><body><form action="/login">Entre para usar o Wi-Fi</form></body></html>';
+    await fault({ field: 'registrarProducaoParcial', html: page, status: 200, times: 1 });
+    const r = await gqlRaw(srv.url, DOC.registrarProducaoParcial, { input: { idApProd: 5, qtProduzida: 7, qtRefugo: 0 } });
+    assert.deepEqual([r.status, r.text], [200, page]);
+    assert.match(r.headers.get('content-type'), /^text\/html/);
+    assert.equal(producao(), 30);
+  });
+});
+
+test('a write held longer than the client waits is still stored after the client gave up; reads answer meanwhile', async () => {
+  const producao = () => srv.app.store.state.apontamentos.find((a) => a.idApProd === 5).qtProduzida;
+  await fault({ field: 'registrarProducaoParcial', delayMs: 500, times: 1 });
+  const t0 = Date.now();
+  const client = new AbortController();
+  const held = gqlRaw(srv.url, DOC.registrarProducaoParcial, { input: { idApProd: 5, qtProduzida: 7, qtRefugo: 0 } }, { signal: client.signal });
+  while ((await rest(srv.url, 'GET', '/__test__/fault')).body.length > 0) await new Promise((r) => setTimeout(r, 10));
+  client.abort();
+  await assert.rejects(held, { name: 'AbortError' });
+
+  const t1 = Date.now();
+  const ativos = await gqlOk(srv.url, DOC.apontamentosAtivos, { codOperador: 1 });
+  assert.ok(Date.now() - t1 < 250, 'a read is not held by the write');
+  assert.equal(ativos.apontamentosAtivos.find((a) => a.idApProd === 5).qtProduzida, 30);
+
+  while (producao() === 30 && Date.now() - t0 < 3000) await new Promise((r) => setTimeout(r, 10));
+  assert.ok(Date.now() - t0 >= 480, 'stored only after the delay');
+  assert.equal(producao(), 37);
+  const next = await gqlOk(srv.url, DOC.registrarProducaoParcial, { input: { idApProd: 5, qtProduzida: 1, qtRefugo: 0 } });
+  assert.equal(next.registrarProducaoParcial.qtProduzida, 38);
 });
 
 test('a drop fault closes the connection without an answer, then the route answers again', async () => {
@@ -158,7 +210,8 @@ test('the stops of a logging can be read back', async () => {
 
 test('invalid fault descriptions are refused', async (t) => {
   const cases = [{}, { path: '/x' }, { path: 'x', status: 500 }, { path: '/x', status: 99 }, { path: '/x', delayMs: -1 }, { path: '/x', status: 500, times: 0 },
-    { path: '/api/dashboard/producao', storeThenDrop: true }, { field: 'defeitos', storeThenDrop: 'sim' }];
+    { path: '/api/dashboard/producao', storeThenDrop: true }, { field: 'defeitos', storeThenDrop: 'sim' },
+    { path: '/x', gateway: 500 }, { path: '/x', gateway: '502' }, { path: '/x', gateway: 502, status: 503 }, { path: '/x', gateway: 504, html: '<p>x</p>' }];
   for (const desc of cases) {
     await t.test(JSON.stringify(desc), async () => assert.equal((await fault(desc)).status, 400));
   }

@@ -1,28 +1,33 @@
 // Operator writes on a network that flaps, against the demo backend.
 //
-// Three operators log production and scrap on three loggings, one write every INTERVAL ms, WRITES
-// writes in all, through the journal of operator writes, while the server is unreachable for
-// DOWN s out of every PERIOD s (connections refused, open ones dropped) and, for a share of the
-// writes (DROPPED %), the server stores the write and drops the connection before its answer.
-// Once the writes are done the network stops flapping and the benchmark waits for the journal
-// to empty. It then reads the loggings back from the server: the totals must equal what was
-// typed, exactly (nothing lost, nothing counted twice), and no write may be left for an operator
-// to decide. It prints the outcomes (answered at once, waited, unknown and read back, sent
-// again) and how long the journal took to settle.
+// Three operators log production, scrap, machine stops and technical inspections on three
+// loggings, one write every INTERVAL ms, WRITES writes in all, through the journal of operator
+// writes, and finish each logging at the end, while the server is unreachable for DOWN s out of
+// every PERIOD s (connections refused, open ones dropped) and, for shares of the writes: stores
+// the write and drops the connection before its answer (DROPPED %); answers through a gateway's
+// error page (502/503/504, the write not run; GATEWAY %); or carries the write out only after
+// the client gave up waiting (SLOW %). Once the writes are done the network stops flapping and
+// the benchmark waits for the journal to empty. It then reads the loggings back from the
+// server: produced and scrap totals, stops, inspections and the finishes must equal what was
+// typed, exactly (nothing lost, nothing counted twice), and no write may be left for an
+// operator to decide. With --sem-chaves the server ignores Idempotency-Key, so unknown writes
+// are settled by reading back. It prints the outcomes and how long the journal took to settle.
 //
 //   bench_rede_instavel [--writes 200] [--interval 100] [--period 5] [--down 2] [--dropped 10]
-//                       [--devserver DIR] [--log]
+//                       [--gateway 5] [--slow 3] [--sem-chaves] [--devserver DIR] [--log]
 //
 // Exit code 0 when the totals match and nothing is left, 2 otherwise.
 
 #include "core/helper/errors.h"
 #include "core/providers/apontamento_providers.h"
+#include "core/providers/inspecao_providers.h"
 #include "core/providers/write_journal_notifier.h"
 #include "core/services/graphql_service.h"
 #include "core/state/state_container.h"
 #include "core/storage/box_store.h"
 #include "core/storage/write_journal.h"
 #include "domain/repositories/apontamento_repository.h"
+#include "domain/repositories/inspecao_repository.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -64,6 +69,7 @@ struct Logging {
     int refugoInicial = 0;
     int produzidoDigitado = 0;
     int refugoDigitado = 0;
+    int paradasDigitadas = 0;
 };
 
 struct Figures {
@@ -72,7 +78,34 @@ struct Figures {
     int pendentes = 0;
     int quedas = 0;
     int respostasPerdidas = 0;
+    int gateways = 0;
+    int lentas = 0;
 };
+
+enum class Tipo { producao, refugo, parada, inspecao };
+
+QString campoDe(Tipo t)
+{
+    switch (t) {
+    case Tipo::producao:
+        return QStringLiteral("registrarProducaoParcial");
+    case Tipo::refugo:
+        return QStringLiteral("registrarRefugo");
+    case Tipo::parada:
+        return QStringLiteral("iniciarParada");
+    case Tipo::inspecao:
+        return QStringLiteral("registrarInspecaoTecnica");
+    }
+    return {};
+}
+
+QCoro::Task<QJsonValue> getJson(QNetworkAccessManager &nam, const QString &url)
+{
+    std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest{QUrl(url)}));
+    co_await reply.get();
+    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+    co_return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue();
+}
 
 QCoro::Task<bool> post(QNetworkAccessManager &nam, const QString &url, const QJsonObject &body)
 {
@@ -90,6 +123,14 @@ QCoro::Task<int> run(const QCommandLineParser &args, const QString &baseUrl)
     const int periodMs = args.value("period").toInt() * 1000;
     const double downS = args.value("down").toDouble();
     const int droppedPct = args.value("dropped").toInt();
+    const int gatewayPct = args.value("gateway").toInt();
+    const int slowPct = args.value("slow").toInt();
+    const bool semChaves = args.isSet("sem-chaves");
+    // The client gives up on a write after this; a slow write is carried out later still, and
+    // the client's settle time is longer than that (the server's own request limit).
+    constexpr int kLimiteEscritaMs = 2000;
+    constexpr int kAtrasoLentoMs = 3000;
+    constexpr int kPrazoServidorMs = 6000;
 
     QTemporaryDir dir;
     std::unique_ptr<BoxStore> store = BoxStore::open(dir.path());
@@ -97,7 +138,14 @@ QCoro::Task<int> run(const QCommandLineParser &args, const QString &baseUrl)
     StateContainer container({AppConstants(baseUrl), store.get(), nullptr});
     ApontamentoRepository &repo = container.get<ApontamentoProviders>().apontamentoRepositoryProvider();
     WriteJournalNotifier &journal = container.get<WriteJournalNotifier>();
+    InspecaoRepository &inspecoes = container.get<InspecaoProviders>().inspecaoRepositoryProvider();
+    container.graphQL().setWriteTimeoutMs(kLimiteEscritaMs);
+    journal.setPrazoServidorMs(kPrazoServidorMs);
     QNetworkAccessManager control;
+    if (semChaves) {
+        QCoro::Task<bool> sem = post(control, baseUrl + "/__test__/idempotency", QJsonObject{{"enabled", false}});
+        co_await std::move(sem);
+    }
 
     std::vector<Logging> loggings{{26030, 30, 301, 5, "Francisco das Chagas Silva", {}},
                                   {26030, 30, 302, 6, "Juliana Costa Almeida", {}},
@@ -109,6 +157,16 @@ QCoro::Task<int> run(const QCommandLineParser &args, const QString &baseUrl)
         l.produzidoInicial = l.lido.qtProduzida.value_or(0);
         l.refugoInicial = l.lido.qtRefugo.value_or(0);
         journal.ativarOperador(l.codOperador);
+    }
+    // The OPs' inspections before: what the inspections typed add to.
+    std::map<int, int> inspecoesIniciais;
+    std::map<int, int> inspecoesDigitadas;
+    for (const Logging &l : loggings) {
+        if (!inspecoesIniciais.count(l.codOp)) {
+            QCoro::Task<QList<InspecaoTecnicaCompleta>> lista = inspecoes.buscarInspecoesPorOP(l.codOp);
+            inspecoesIniciais[l.codOp] = static_cast<int>((co_await std::move(lista)).size());
+            inspecoesDigitadas[l.codOp] = 0;
+        }
     }
     // What the screen does when a waiting write reaches the server: it shows the new figures.
     QObject::connect(&journal, &WriteJournalNotifier::confirmada, &journal,
@@ -142,20 +200,53 @@ QCoro::Task<int> run(const QCommandLineParser &args, const QString &baseUrl)
     auto *rng = QRandomGenerator::global();
     for (int k = 0; k < writes; ++k) {
         Logging &l = loggings[static_cast<size_t>(k) % loggings.size()];
-        const bool refugo = rng->bounded(100) < 15;
-        if (static_cast<int>(rng->bounded(100)) < droppedPct) {
-            // Only while the server listens; a fault that cannot be set is a write less dropped.
-            QCoro::Task<bool> falha =
-                post(control, baseUrl + "/__test__/fault",
-                     QJsonObject{{"field", refugo ? "registrarRefugo" : "registrarProducaoParcial"},
-                                 {"storeThenDrop", true},
-                                 {"times", 1}});
+        const int sorteio = static_cast<int>(rng->bounded(100));
+        const Tipo tipo = sorteio < 70   ? Tipo::producao
+                          : sorteio < 86 ? Tipo::refugo
+                          : sorteio < 93 ? Tipo::parada
+                                         : Tipo::inspecao;
+        const bool refugo = tipo == Tipo::refugo;
+        // Faults only while the server listens; one that cannot be set is a fault less.
+        const int falhaSorteada = static_cast<int>(rng->bounded(100));
+        QJsonObject falhaPedida{{"field", campoDe(tipo)}, {"times", 1}};
+        int *contador = nullptr;
+        if (semChaves && tipo == Tipo::parada) {
+            // No read shows stops: without keys an unknown stop is the operator's to decide.
+        } else if (falhaSorteada < droppedPct) {
+            falhaPedida.insert("storeThenDrop", true);
+            contador = &fig.respostasPerdidas;
+        } else if (falhaSorteada < droppedPct + gatewayPct) {
+            falhaPedida.insert("gateway", 502 + static_cast<int>(rng->bounded(3)));
+            contador = &fig.gateways;
+        } else if (falhaSorteada < droppedPct + gatewayPct + slowPct) {
+            falhaPedida.insert("delayMs", kAtrasoLentoMs);
+            contador = &fig.lentas;
+        }
+        if (contador) {
+            QCoro::Task<bool> falha = post(control, baseUrl + "/__test__/fault", falhaPedida);
             if (co_await std::move(falha)) {
-                ++fig.respostasPerdidas;
+                ++*contador;
             }
         }
         WriteJournalNotifier::Resultado r;
-        if (refugo) {
+        if (tipo == Tipo::parada) {
+            ++l.paradasDigitadas;
+            QCoro::Task<WriteJournalNotifier::Resultado> envio = journal.registrarParada(
+                l.lido, l.codOperador, 1 + static_cast<int>(rng->bounded(3)), l.nome);
+            r = co_await std::move(envio);
+        } else if (tipo == Tipo::inspecao) {
+            ++inspecoesDigitadas[l.codOp];
+            RegistrarInspecaoTecnicaInput in;
+            in.codOp = l.codOp;
+            in.codDepto = l.codDepto;
+            in.qtInspecionada = 1 + static_cast<int>(rng->bounded(5));
+            in.comprimento = 100.0 + rng->bounded(10);
+            in.comprimentoOperador = QStringLiteral("C");
+            in.usrNomeGravacao = l.nome;
+            QCoro::Task<WriteJournalNotifier::Resultado> envio =
+                journal.registrarInspecao(in, l.codOperador, std::nullopt);
+            r = co_await std::move(envio);
+        } else if (refugo) {
             const int q = 1 + static_cast<int>(rng->bounded(2));
             l.refugoDigitado += q;
             QCoro::Task<WriteJournalNotifier::Resultado> envio = journal.registrarRefugo(
@@ -190,6 +281,16 @@ QCoro::Task<int> run(const QCommandLineParser &args, const QString &baseUrl)
         QTimer pausa;
         pausa.start(intervalMs);
         co_await pausa;
+    }
+    // Each operator finishes his logging with the total he typed.
+    for (Logging &l : loggings) {
+        QCoro::Task<WriteJournalNotifier::Resultado> fim = journal.finalizar(
+            l.lido, l.produzidoInicial + l.produzidoDigitado, l.nome, l.codOperador);
+        const WriteJournalNotifier::Resultado r = co_await std::move(fim);
+        if (r.desfecho == WriteJournalNotifier::Desfecho::recusada) {
+            std::fprintf(stderr, "finish of %d refused: %s\n", *l.lido.idApProd,
+                         qPrintable(errorText(r.erro)));
+        }
     }
     const qint64 digitacaoMs = wall.elapsed();
     flap.stop();
@@ -229,10 +330,15 @@ QCoro::Task<int> run(const QCommandLineParser &args, const QString &baseUrl)
     std::printf("outages:                      %d (%.1f s down every %d s)\n", fig.quedas, downS,
                 periodMs / 1000);
     std::printf("answers dropped after storing: %d injected\n", fig.respostasPerdidas);
+    std::printf("gateway error pages:          %d injected (502/503/504, the write not run)\n",
+                fig.gateways);
+    std::printf("writes stored after the client gave up: %d injected (%d ms, client limit %d ms)\n",
+                fig.lentas, kAtrasoLentoMs, kLimiteEscritaMs);
+    std::printf("server keeps Idempotency-Key: %s\n", semChaves ? "no (unknown writes read back)" : "yes");
     std::printf("answered at once:             %d (refused: %d)\n", fig.respondidas, fig.recusadas);
     std::printf("waited in the journal:        %d\n", fig.pendentes);
-    std::printf("requests sent for the writes: %d (%d sent again after a reading showed the server "
-                "did not have them)\n",
+    std::printf("requests sent for the writes: %d (%d more than once: again on their key, or "
+                "after readings showed the server did not have them)\n",
                 tentativas, enviadasDeNovo);
     for (const auto &[estado, n] : porEstado) {
         std::printf("  journal entries %-12s %d\n", qPrintable(estado), n);
@@ -244,20 +350,35 @@ QCoro::Task<int> run(const QCommandLineParser &args, const QString &baseUrl)
         const QList<ApontamentoProducao> lista = co_await std::move(leitura);
         int produzido = -1;
         int refugo = -1;
+        bool fechado = false;
         for (const auto &a : lista) {
             if (a.idApProd == l.lido.idApProd) {
                 produzido = a.qtProduzida.value_or(0);
                 refugo = a.qtRefugo.value_or(0);
+                fechado = a.dtFimProd.has_value();
             }
         }
+        QCoro::Task<QJsonValue> lerParadas = getJson(
+            control, baseUrl + QStringLiteral("/__test__/paradas?idApProd=%1").arg(*l.lido.idApProd));
+        const int paradas = static_cast<int>((co_await std::move(lerParadas)).toArray().size());
         const bool igual = produzido == l.produzidoInicial + l.produzidoDigitado &&
-                           refugo == l.refugoInicial + l.refugoDigitado;
+                           refugo == l.refugoInicial + l.refugoDigitado &&
+                           paradas == l.paradasDigitadas && fechado;
         ok = ok && igual;
-        std::printf("logging %d (OP %d, machine %d): server %d produced / %d scrap, typed %d / %d "
-                    "-> %s\n",
+        std::printf("logging %d (OP %d, machine %d): server %d produced / %d scrap / %d stops%s, "
+                    "typed %d / %d / %d and finished -> %s\n",
                     *l.lido.idApProd, l.codOp, l.codMaq, produzido - l.produzidoInicial,
-                    refugo - l.refugoInicial, l.produzidoDigitado, l.refugoDigitado,
+                    refugo - l.refugoInicial, paradas, fechado ? " / finished" : " / OPEN",
+                    l.produzidoDigitado, l.refugoDigitado, l.paradasDigitadas,
                     igual ? "equal" : "DIFFERENT");
+    }
+    for (const auto &[codOp, digitadas] : inspecoesDigitadas) {
+        QCoro::Task<QList<InspecaoTecnicaCompleta>> lista = inspecoes.buscarInspecoesPorOP(codOp);
+        const int agora = static_cast<int>((co_await std::move(lista)).size());
+        const bool igual = agora - inspecoesIniciais[codOp] == digitadas;
+        ok = ok && igual;
+        std::printf("OP %d: server %d new inspections, typed %d -> %s\n", codOp,
+                    agora - inspecoesIniciais[codOp], digitadas, igual ? "equal" : "DIFFERENT");
     }
     std::printf("%s\n", ok ? "OK: the server's totals equal what was typed" : "FAILED");
     co_return ok ? 0 : 2;
@@ -275,6 +396,9 @@ int main(int argc, char *argv[])
     p.addOption({"period", "seconds of one flap", "s", "5"});
     p.addOption({"down", "seconds down in each flap", "s", "2"});
     p.addOption({"dropped", "% of writes whose answer is dropped after storing", "pct", "10"});
+    p.addOption({"gateway", "% of writes answered by a gateway's error page, not run", "pct", "5"});
+    p.addOption({"slow", "% of writes carried out after the client gave up", "pct", "3"});
+    p.addOption({"sem-chaves", "the server ignores Idempotency-Key"});
     p.addOption({"devserver", "the demo backend's folder", "dir", QStringLiteral(ORVANTO_DEVSERVER_DIR)});
     p.addOption({"log", "diagnostic lines to stderr"});
     p.process(app);

@@ -39,6 +39,14 @@ if [ -f "$ROOT/devserver/package.json" ]; then
   (cd "$ROOT/devserver" && npm test --silent)
 fi
 
+# Operator writes on a flapping network, in a short run: the server's figures must equal what was
+# typed (quantities, scrap, stops, inspections, finishes), through outages, lost answers, gateway
+# error pages and writes the server carries out after the client gave up; once with a server that
+# keeps Idempotency-Keys, once with one that ignores them.
+say "Operator writes on a flapping network"
+"$ROOT/$package_dir/bench/bench_rede_instavel" --writes 60 --interval 50 --period 4 --down 1
+"$ROOT/$package_dir/bench/bench_rede_instavel" --writes 40 --interval 50 --period 4 --down 1 --sem-chaves
+
 if [ "${ORVANTO_SKIP_SANITIZERS:-0}" != "1" ]; then
   # Line tables only (-g1): enough for the sanitizers' reports, much cheaper to build. Shared
   # libraries: each test program would otherwise carry its own instrumented copy of both (some

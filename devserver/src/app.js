@@ -50,6 +50,8 @@ export function createApp(o = {}) {
   const store = new Store({ seed, dataFile: o.dataFile ?? null, filesDir: o.filesDir ?? null });
   const faults = new Faults();
   const keys = new IdempotencyKeys(now);
+  // Test mode can make the server ignore Idempotency-Key, as a server without support does.
+  let keysHonoured = true;
   const timers = new TimerHub({ store, now, log });
   const testMode = !!o.testMode;
   // "Unreachable for N seconds": the server stops listening (connections are refused) and drops
@@ -67,7 +69,15 @@ export function createApp(o = {}) {
       store.reset();
       faults.clear();
       keys.clear();
+      keysHonoured = true;
       return { status: 200, body: { success: true } };
+    });
+    router.add('POST', '/__test__/idempotency', async ({ req }) => {
+      const b = await readJson(req);
+      if (typeof b?.enabled !== 'boolean') throw new HttpError(400, '"enabled" precisa ser true ou false');
+      keysHonoured = b.enabled;
+      if (!keysHonoured) keys.clear();
+      return { status: 200, body: { success: true, enabled: keysHonoured } };
     });
     router.add('POST', '/__test__/fault', async ({ req }) => ({ status: 201, body: faults.add(await readJson(req)) }));
     router.add('GET', '/__test__/fault', () => ({ status: 200, body: faults.list }));
@@ -165,7 +175,7 @@ export function createApp(o = {}) {
    * key, which is how a client learns that this server honours keys.
    */
   async function underKey(req, res, target, raw, isGraphql, run) {
-    const h = readKeyHeader(req);
+    const h = keysHonoured ? readKeyHeader(req) : null;
     if (h === null) return deliver(res, await run());
     if (!h.ok) return writeAnswer(res, jsonAnswer(400, isGraphql ? { errors: [{ message: h.message }] } : restErrorBody(h.message)));
     res.setHeader('Idempotency-Key', h.raw);

@@ -169,6 +169,18 @@ test('reset forgets the keys', async () => {
   assert.equal(producao(), 33);
 });
 
+test('test mode can make the server ignore keys, as one without support does', async () => {
+  assert.equal((await rest(srv.url, 'POST', '/__test__/idempotency', { enabled: false })).status, 200);
+  for (const q of [7, 7]) {
+    const r = await registrar(q, KEY);
+    assert.deepEqual([r.status, r.headers.get('idempotency-key')], [200, null]);
+  }
+  assert.equal(producao(), 44);
+  assert.equal((await rest(srv.url, 'POST', '/__test__/idempotency', { enabled: 'não' })).status, 400);
+  await rest(srv.url, 'POST', '/__test__/reset');
+  assert.equal((await registrar(7, KEY)).headers.get('idempotency-key'), KEY);
+});
+
 test('keys are kept 24 hours', async () => {
   try {
     await registrar(7, KEY);

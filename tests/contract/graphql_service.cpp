@@ -188,13 +188,35 @@ private Q_SLOTS:
         const int semConexao = int(ConexaoServidor::Estado::semConexao);
         ScriptedResponse lenta = ScriptedResponse::graphqlData(QStringLiteral("x"), 1);
         lenta.delayMs = 5000;
+        const QByteArray gateway = "<html><head><title>502 Bad Gateway</title></head><body><center>"
+                                   "<h1>502 Bad Gateway</h1></center><hr><center>nginx</center></body></html>";
+        ScriptedResponse bancoFora =
+            ScriptedResponse::graphqlErrors({QJsonObject{{"message", "database unavailable"}}});
+        bancoFora.status = 503;
+        // Only a GraphQL answer is an answer: anything else may or may not have run the write.
         QTest::newRow("500") << "server" << ScriptedResponse::text("{}", 500, "application/json")
-                             << true << respondida << online;
+                             << true << semResposta << semConexao;
+        QTest::newRow("502 gateway page") << "server" << ScriptedResponse::text(gateway, 502, "text/html")
+                                          << true << semResposta << semConexao;
+        QTest::newRow("503 with GraphQL errors") << "server" << bancoFora << true << semResposta << semConexao;
+        QTest::newRow("504 read") << "server" << ScriptedResponse::text(gateway, 504, "text/html") << false
+                                  << semResposta << semConexao;
+        QTest::newRow("408") << "server" << ScriptedResponse::text("", 408) << true << semResposta << semConexao;
+        QTest::newRow("429") << "server" << ScriptedResponse::text("{\"erro\":1}", 429, "application/json")
+                             << true << semResposta << semConexao;
+        QTest::newRow("Wi-Fi login page, 200")
+            << "server" << ScriptedResponse::text("<html><body>Entrar na rede</body></html>", 200, "text/html")
+            << true << semResposta << semConexao;
+        QTest::newRow("body not json") << "server" << ScriptedResponse::text("<html>", 200, "application/json")
+                                       << true << semResposta << semConexao;
+        QTest::newRow("json without data or errors")
+            << "server" << ScriptedResponse::json(QJsonObject{{"ok", true}}) << true << semResposta << semConexao;
         QTest::newRow("GraphQL error") << "server"
                                        << ScriptedResponse::graphqlErrors({QJsonObject{{"message", "não"}}})
                                        << true << respondida << online;
-        QTest::newRow("body not json") << "server" << ScriptedResponse::text("<html>", 200, "application/json")
-                                       << true << respondida << online;
+        QTest::newRow("GraphQL error, 400") << "server"
+                                            << ScriptedResponse::graphqlErrors({QJsonObject{{"message", "não"}}}).withStatus(400)
+                                            << true << respondida << online;
         QTest::newRow("refused") << "refused" << ScriptedResponse() << true << naoEntregue << semConexao;
         QTest::newRow("refused read") << "refused" << ScriptedResponse() << false << naoEntregue << semConexao;
         QTest::newRow("name not resolved") << "unknown host" << ScriptedResponse() << true << naoEntregue
@@ -231,10 +253,50 @@ private Q_SLOTS:
         QVERIFY(falha);
         QCOMPARE(int(falha->entrega()), delivery);
         QCOMPARE(int(svc.conexao().estado()), connection);
+        // The texts stay what they were.
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        if (tag.startsWith(QLatin1String("50")) || tag == QLatin1String("408") || tag == QLatin1String("429")) {
+            QCOMPARE(falha->message(), QStringLiteral("HTTP Error: ") + tag.left(3));
+        }
         if (QTest::currentDataTag() == QLatin1String("no answer in time")) {
             QVERIFY2(falha->message().contains(QStringLiteral("sem resposta do servidor em 0.3 s")),
                      qPrintable(falha->message()));
         }
+    }
+
+    // A write carries the key it was given, once; reads and later writes carry none. The server
+    // is known to honour keys only once an answer echoes the key sent.
+    void aWriteCarriesItsIdempotencyKey()
+    {
+        FakeBackend server;
+        const QString chave = QStringLiteral("9f0c6f4e-0b7a-4d7e-9a51-3f1d2c4b5a69");
+        server.onGraphQL(QStringLiteral("registrarProducaoParcial"), [](const RecordedRequest &r) {
+            ScriptedResponse a = ScriptedResponse::graphqlData(QStringLiteral("registrarProducaoParcial"),
+                                                               QJsonObject{{"qtProduzida", 3}});
+            if (r.headers.contains("idempotency-key")) {
+                a.headers.append({QByteArrayLiteral("Idempotency-Key"), r.headers.value("idempotency-key")});
+            }
+            return a;
+        });
+        server.graphqlData(QStringLiteral("x"), 1);
+        QNetworkAccessManager nam;
+        GraphQLService svc(server.baseUrl() + QStringLiteral("/graphql"), nam);
+        const QString doc = QStringLiteral("mutation { registrarProducaoParcial { qtProduzida } }");
+
+        th::await(svc.mutate(doc, JObject{{"a", 1}}));
+        QVERIFY(!svc.honraChaves()); // no key sent, none echoed
+        svc.setChaveDoProximoEnvio(chave);
+        th::await(svc.query(QStringLiteral("query { x }"))); // a read does not take it
+        th::await(svc.mutate(doc, JObject{{"a", 1}}));
+        QVERIFY(svc.honraChaves());
+        th::await(svc.mutate(doc, JObject{{"a", 1}}));
+
+        const QList<RecordedRequest> escritas = server.graphqlRequests(QStringLiteral("registrarProducaoParcial"));
+        QCOMPARE(escritas.size(), 3);
+        QVERIFY(!server.graphqlRequests(QStringLiteral("x")).first().headers.contains("idempotency-key"));
+        QVERIFY(!escritas.at(0).headers.contains("idempotency-key"));
+        QCOMPARE(escritas.at(1).headers.value("idempotency-key"), chave.toUtf8());
+        QVERIFY(!escritas.at(2).headers.contains("idempotency-key"));
     }
 
     // The password is sent, but no logged line shows it, at any depth.

@@ -8,6 +8,8 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QSet>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,21 +59,65 @@ struct Fixture {
     int desvio = 0;
     // The next writes are refused.
     int recusar = 0;
+    // While set, a gateway in front of the server answers every request with this, and nothing
+    // reaches the server.
+    std::optional<ScriptedResponse> portao;
+    // The server keeps each Idempotency-Key's first answer and answers a repeated key with it,
+    // echoing the key (409 while the first is still being carried out).
+    bool honraChaves = false;
+    QHash<QByteArray, ScriptedResponse> porChave;
+    QSet<QByteArray> chavesEmCurso;
+    // The next writes are carried out this long after they arrive (ms), and answered later still.
+    int atrasoGravacaoMs = 0;
 
     Fixture()
     {
         const auto escrever = [this](const RecordedRequest &r, const std::function<QJsonValue(const QJsonObject &)> &aplicar) {
+            if (portao) {
+                return *portao;
+            }
+            const QByteArray chave = r.headers.value("idempotency-key");
+            const auto comEco = [&](ScriptedResponse a) {
+                if (honraChaves && !chave.isEmpty()) {
+                    a.headers.append({QByteArrayLiteral("Idempotency-Key"), chave});
+                }
+                return a;
+            };
+            if (honraChaves && !chave.isEmpty()) {
+                if (chavesEmCurso.contains(chave)) {
+                    return comEco(ScriptedResponse::json(QJsonObject{{"erro", "em andamento"}}, 409));
+                }
+                if (porChave.contains(chave)) {
+                    return comEco(porChave.value(chave));
+                }
+            }
             if (recusar > 0) {
                 --recusar;
-                return ScriptedResponse::graphqlErrors({QJsonObject{{"message", "Quantidade excede o limite"}}});
+                return comEco(ScriptedResponse::graphqlErrors({QJsonObject{{"message", "Quantidade excede o limite"}}}));
             }
             const QJsonObject in = r.variables().value("input").toObject();
+            if (atrasoGravacaoMs > 0) {
+                // Stored late, answered later still: the client has given up by then.
+                const QString campoRaiz = r.rootField();
+                chavesEmCurso.insert(chave);
+                QTimer::singleShot(atrasoGravacaoMs, &server, [this, aplicar, in, chave, campoRaiz] {
+                    porChave.insert(chave, ScriptedResponse::graphqlData(campoRaiz, aplicar(in)));
+                    chavesEmCurso.remove(chave);
+                });
+                ScriptedResponse tarde = ScriptedResponse::graphqlData(campoRaiz, QJsonObject());
+                tarde.delayMs = atrasoGravacaoMs * 2;
+                return tarde;
+            }
             const QJsonValue resposta = aplicar(in);
+            const ScriptedResponse resposta200 = ScriptedResponse::graphqlData(r.rootField(), resposta);
+            if (!chave.isEmpty()) {
+                porChave.insert(chave, resposta200);
+            }
             if (perderRespostas > 0) {
                 --perderRespostas;
                 return ScriptedResponse::dropped();
             }
-            return ScriptedResponse::graphqlData(r.rootField(), resposta);
+            return comEco(resposta200);
         };
         server.onGraphQL("registrarProducaoParcial", [=, this](const RecordedRequest &r) {
             return escrever(r, [this](const QJsonObject &in) {
@@ -113,10 +159,10 @@ struct Fixture {
             });
         });
         server.onGraphQL("apontamentosPorOP", [this](const RecordedRequest &) {
-            return ScriptedResponse::graphqlData("apontamentosPorOP", QJsonArray{apontamento()});
+            return portao ? *portao : ScriptedResponse::graphqlData("apontamentosPorOP", QJsonArray{apontamento()});
         });
         server.onGraphQL("buscarInspecoesPorOP", [this](const RecordedRequest &) {
-            return ScriptedResponse::graphqlData("buscarInspecoesPorOP", inspecoes);
+            return portao ? *portao : ScriptedResponse::graphqlData("buscarInspecoesPorOP", inspecoes);
         });
         journal().ativarOperador(kOperador);
     }
@@ -158,12 +204,20 @@ struct Fixture {
             in.comprimento = 10.5;
             in.comprimentoOperador = QStringLiteral("C");
             in.usrNomeGravacao = QStringLiteral("Ana Paula");
-            return journal().registrarInspecao(in, kOperador, static_cast<int>(inspecoes.size()));
+            return journal().registrarInspecao(in, kOperador, idsInspecoes());
         }
         }
         return journal().registrarProducao(lido(), quantidade, "Ana Paula", kOperador);
     }
 
+    QList<int> idsInspecoes() const
+    {
+        QList<int> ids;
+        for (const QJsonValue &i : inspecoes) {
+            ids.append(i.toObject().value("inspecao").toObject().value("idApInsp").toInt());
+        }
+        return ids;
+    }
     int enviadas(Escrita e) const { return server.graphqlRequests(campo(e)).size(); }
     int leituras() const
     {
@@ -188,6 +242,12 @@ struct Fixture {
     {
         env.clock().advance(WriteJournalNotifier::kRetryMs);
         return calmo();
+    }
+    // The time a server may still work on a write passes, and the retries after it settle.
+    bool passaOPrazo()
+    {
+        env.clock().advance(journal().prazoServidorMs());
+        return calmo() && retentativa() && retentativa();
     }
 };
 
@@ -278,7 +338,8 @@ private Q_SLOTS:
     }
 
     // When the server answers again, an unknown write is read back with the screen's queries:
-    // moved by exactly the write → confirmed, not sent again; unchanged → sent again, once;
+    // moved by exactly the write → confirmed, not sent again; unchanged → sent again, once, but
+    // only after the time the server may still be working on it and on two readings in a row;
     // anything else → the operator decides. A stop cannot be read back: the operator decides.
     void readingBackSettlesAnUnknownWrite_data()
     {
@@ -313,11 +374,24 @@ private Q_SLOTS:
         const auto r = th::await(f.escrever(escrita));
         QCOMPARE(r.desfecho, Desfecho::pendente);
         f.desvio = 0;
+        const int leiturasAntes = f.leituras(); // an inspection reads the OP's before it goes
         QVERIFY(f.retentativa());
+        int leiturasEsperadas = escrita == Escrita::parada ? 0 : 1;
+        if (servidor == QLatin1String("nao-tem")) {
+            // Not there yet, but the server may still be at it: nothing goes again before its time.
+            QCOMPARE(f.enviadas(escrita), 1);
+            QCOMPARE(f.entrada(r.id)->estado, Estado::incerto);
+            QVERIFY(f.passaOPrazo());
+            leiturasEsperadas = 3;
+        }
         QCOMPARE(f.enviadas(escrita), envios);
         const auto e = f.entrada(r.id);
         QCOMPARE(int(e->estado), estado);
-        QCOMPARE(f.leituras(), escrita == Escrita::parada ? 0 : 1);
+        if (servidor == QLatin1String("nao-tem")) {
+            QVERIFY(f.leituras() - leiturasAntes >= leiturasEsperadas);
+        } else {
+            QCOMPARE(f.leituras() - leiturasAntes, leiturasEsperadas);
+        }
         QCOMPARE(confirmadas.size(), estado == int(Estado::confirmado) ? 1 : 0);
         if (estado == int(Estado::decidir)) {
             QVERIFY(!e->motivo.isEmpty());
@@ -391,6 +465,9 @@ private Q_SLOTS:
         QVERIFY(f.retentativa());
         QStringList ordem;
         for (const RecordedRequest &r : f.server.requests()) {
+            if (!r.document().trimmed().startsWith(QLatin1String("mutation"))) {
+                continue; // the reading before the finish
+            }
             const QJsonObject in = r.variables().value("input").toObject();
             ordem << r.rootField() + QLatin1Char(' ') +
                          QString::number(in.value(r.rootField() == "registrarRefugo" ? "qtDefeito" : "qtProduzida").toInt());
@@ -442,10 +519,270 @@ private Q_SLOTS:
 
         f.journal().ativarOperador(kOperador);
         QVERIFY(f.calmo());
-        QCOMPARE(f.leituras(), 1);
+        // Sent by a run that ended at an unknown time: unchanged on two readings in a row, it
+        // goes again.
+        QVERIFY(f.retentativa());
+        QCOMPARE(f.leituras(), 2);
         QCOMPARE(f.enviadas(Escrita::producao), 2);
         QCOMPARE(f.produzido, 30 + 2 + 6);
         QVERIFY(f.journal().pendentes().empty());
+    }
+
+    // Only a GraphQL answer is an answer. A gateway's error page (or a login page answered 200)
+    // in front of a server that is coming back leaves waiting entries open and the indicator off
+    // "online"; once the way is open the server gets each write exactly once. Against a server
+    // that keeps Idempotency-Keys the unknown entry simply goes again with its key; against one
+    // that does not, only after the time the server may still be working on it.
+    void noUsableAnswerLeavesEntriesOpen_data()
+    {
+        QTest::addColumn<ScriptedResponse>("portao");
+        QTest::addColumn<bool>("chaves");
+        const QByteArray pagina = "<html><head><title>502 Bad Gateway</title></head><body><center>"
+                                  "<h1>502 Bad Gateway</h1></center><hr><center>nginx</center></body></html>";
+        QTest::newRow("502, servidor guarda chaves") << ScriptedResponse::text(pagina, 502, "text/html") << true;
+        QTest::newRow("503, servidor guarda chaves") << ScriptedResponse::text(pagina, 503, "text/html") << true;
+        QTest::newRow("página de login com 200") << ScriptedResponse::text("<html>Wi-Fi</html>", 200, "text/html")
+                                                 << true;
+        QTest::newRow("502, servidor sem chaves") << ScriptedResponse::text(pagina, 502, "text/html") << false;
+    }
+    void noUsableAnswerLeavesEntriesOpen()
+    {
+        QFETCH(ScriptedResponse, portao);
+        QFETCH(bool, chaves);
+        Fixture f;
+        f.honraChaves = chaves;
+        ConexaoServidor &conexao = f.env.container().graphQL().conexao();
+        QCOMPARE(th::await(f.escrever(Escrita::producao, 1)).desfecho, Desfecho::respondida);
+        QCOMPARE(f.env.container().graphQL().honraChaves(), chaves);
+        f.server.goAway();
+        QCOMPARE(th::await(f.escrever(Escrita::producao, 3)).desfecho, Desfecho::pendente);
+        QCOMPARE(th::await(f.escrever(Escrita::producao, 4)).desfecho, Desfecho::pendente);
+        QVERIFY(f.server.comeBack());
+        f.portao = portao;
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(f.retentativa());
+            QVERIFY(conexao.estado() != ConexaoServidor::Estado::online);
+        }
+        QCOMPARE(f.produzido, 31);
+        QCOMPARE(f.journal().pendentes().size(), size_t(2));
+        QVERIFY(f.journal().avisos().empty());
+
+        f.portao.reset();
+        QVERIFY(f.retentativa());
+        if (!chaves) {
+            QCOMPARE(f.produzido, 31);
+            QVERIFY(f.passaOPrazo());
+        }
+        QCOMPARE(f.produzido, 31 + 3 + 4);
+        QVERIFY(f.journal().pendentes().empty());
+        QCOMPARE(conexao.estado(), ConexaoServidor::Estado::online);
+    }
+
+    // A refusal of a write that waited reaches nobody on its screen: it stays listed with the
+    // server's text until the operator has seen it.
+    void aRefusalOfAWaitingWriteStaysListed()
+    {
+        Fixture f;
+        f.server.goAway();
+        const auto r = th::await(f.escrever(Escrita::producao, 3));
+        QVERIFY(f.server.comeBack());
+        f.recusar = 1;
+        QSignalSpy recusadas(&f.journal(), &WriteJournalNotifier::recusada);
+        QVERIFY(f.retentativa());
+        QCOMPARE(recusadas.size(), 1);
+        QCOMPARE(f.entrada(r.id)->estado, Estado::recusado);
+        QVERIFY(f.journal().pendentes().empty());
+        const auto avisos = f.journal().avisos(kOperador);
+        QCOMPARE(avisos.size(), size_t(1));
+        QVERIFY(avisos.front().motivo.contains(QStringLiteral("Quantidade excede o limite")));
+        QVERIFY(f.journal().avisos(kOperador + 1).empty());
+        // Kept when closed entries are cleared, until seen.
+        QCOMPARE(f.disco().purgeFechadas(QDateTime::currentDateTime().addDays(1)), 0);
+        f.journal().ciente(r.id);
+        QVERIFY(f.journal().avisos().empty());
+        QCOMPARE(f.produzido, 30);
+    }
+
+    // A server busy committing stores a write after the client gave up: nothing goes again
+    // before it could have finished, and the server holds the write once.
+    void aWriteStoredAfterTheClientGaveUp_data()
+    {
+        QTest::addColumn<bool>("chaves");
+        QTest::newRow("servidor guarda chaves") << true;
+        QTest::newRow("servidor sem chaves") << false;
+    }
+    void aWriteStoredAfterTheClientGaveUp()
+    {
+        QFETCH(bool, chaves);
+        Fixture f;
+        f.honraChaves = chaves;
+        QCOMPARE(th::await(f.escrever(Escrita::producao, 1)).desfecho, Desfecho::respondida);
+        f.env.container().graphQL().setWriteTimeoutMs(200);
+        f.atrasoGravacaoMs = 500;
+        const auto r = th::await(f.escrever(Escrita::producao, 5));
+        QCOMPARE(r.desfecho, Desfecho::pendente);
+        f.atrasoGravacaoMs = 0;
+        QVERIFY(f.retentativa()); // with keys: 409, still at it; without: unchanged, too early
+        QCOMPARE(f.produzido, 31);
+        QCOMPARE(f.entrada(r.id)->estado, Estado::incerto);
+        QTRY_COMPARE_WITH_TIMEOUT(f.produzido, 36, 3000); // the server stores it
+        if (chaves) {
+            QVERIFY(f.retentativa());
+        } else {
+            QVERIFY(f.passaOPrazo());
+        }
+        QCOMPARE(f.entrada(r.id)->estado, Estado::confirmado);
+        QCOMPARE(f.produzido, 36);
+        QVERIFY(f.journal().pendentes().empty());
+    }
+
+    // A finish that waits is the end of the logging: a quantity typed after it is refused by
+    // the journal and never sent.
+    void nothingGoesAfterAWaitingFinish()
+    {
+        Fixture f;
+        f.server.goAway();
+        QCOMPARE(th::await(f.journal().finalizar(f.lido(), 30, "Ana Paula", kOperador)).desfecho,
+                 Desfecho::pendente);
+        const auto depois = th::await(f.escrever(Escrita::producao, 4));
+        QCOMPARE(depois.desfecho, Desfecho::recusada);
+        QVERIFY(errorText(depois.erro).contains(QStringLiteral("finalizado")));
+        QCOMPARE(f.journal().pendentes().size(), size_t(1));
+        QVERIFY(f.server.comeBack());
+        QVERIFY(f.retentativa());
+        QVERIFY(f.fechado);
+        QCOMPARE(f.produzido, 30);
+        QCOMPARE(f.enviadas(Escrita::producao), 0);
+    }
+
+    // An inspection is read back by the ids the OP had before it was sent: an older identical
+    // inspection and a colleague's new one do not make it "stored".
+    void anInspectionIsReadBackByItsNewId()
+    {
+        Fixture f;
+        const QJsonObject igual{{"idApInsp", 2}, {"codOp", kOp}, {"codDepto", 30}, {"qtInspecionada", 7},
+                                {"comprimento", 10.5}, {"comprimentoOperador", "C"},
+                                {"usrNomeGravacao", "Ana Paula"}};
+        f.inspecoes.append(QJsonObject{{"inspecao", igual}, {"cotas", QJsonArray()}});
+        f.server.onGraphQL(campo(Escrita::inspecao), ScriptedResponse::dropped(), 1);
+        const auto r = th::await(f.escrever(Escrita::inspecao));
+        QCOMPARE(r.desfecho, Desfecho::pendente);
+        f.inspecoes.append(QJsonObject{{"inspecao", QJsonObject{{"idApInsp", 3}, {"codOp", kOp}, {"codDepto", 40},
+                                                                {"qtInspecionada", 2},
+                                                                {"usrNomeGravacao", "Bruno"}}},
+                                       {"cotas", QJsonArray()}});
+        QVERIFY(f.retentativa());
+        QCOMPARE(f.entrada(r.id)->estado, Estado::incerto);
+        QVERIFY(f.passaOPrazo());
+        QCOMPARE(f.entrada(r.id)->estado, Estado::confirmado);
+        QCOMPARE(f.enviadas(Escrita::inspecao), 2);
+        QCOMPARE(f.inspecoes.size(), 4);
+    }
+
+    // After a restart: a stop that settles first leaves the baseline of the quantity behind it
+    // as it was (a quantity equal to the logging's total, lost on its way, is not taken as
+    // stored); a finish behind a quantity the operator discards closes with the total read
+    // fresh; a write the server stored just before the kill is confirmed, not sent again.
+    void afterARestartBaselinesHold()
+    {
+        Fixture f;
+        f.server.goAway();
+        const auto entrada = [](JournalEntry::Tipo tipo, const QString &operacao, QJsonObject variaveis,
+                                Estado estado) {
+            JournalEntry e;
+            e.tipo = tipo;
+            e.operacao = operacao;
+            variaveis.insert("idApProd", kId);
+            e.variaveis = variaveis;
+            e.leitura.produzido = 30;
+            e.leitura.refugo = 2;
+            e.codOp = kOp;
+            e.idApProd = kId;
+            e.codMaq = 302;
+            e.codOperador = kOperador;
+            e.estado = estado;
+            return e;
+        };
+        JournalEntry parada = entrada(JournalEntry::Tipo::parada, "iniciarParada",
+                                      {{"codOp", kOp}, {"codMaq", 302}, {"codDepto", 30}, {"codOperador", kOperador},
+                                       {"codigoMotivo", 5}, {"usrGravacao", "Ana Paula"}},
+                                      Estado::aguardando);
+        JournalEntry trinta = entrada(JournalEntry::Tipo::producao, "registrarProducaoParcial",
+                                      {{"qtProduzida", 30}, {"qtRefugo", 0}, {"usrAlteracao", "Ana Paula"}},
+                                      Estado::aguardando);
+        f.disco().add(parada);
+        f.disco().add(trinta);
+        f.env.restart();
+        QVERIFY(f.server.comeBack());
+        f.server.onGraphQL(campo(Escrita::producao), ScriptedResponse::dropped(), 1);
+        f.journal().ativarOperador(kOperador);
+        QVERIFY(f.calmo());
+        QVERIFY(f.retentativa());
+        QCOMPARE(f.enviadas(Escrita::parada), 1);
+        QCOMPARE(f.entrada(trinta.id)->estado, Estado::incerto);
+        QVERIFY(f.passaOPrazo());
+        QCOMPARE(f.entrada(trinta.id)->estado, Estado::confirmado);
+        QCOMPARE(f.produzido, 60);
+
+        // [a quantity to decide, the finish]; the quantity is discarded.
+        f.produzido = 30;
+        JournalEntry cinco = entrada(JournalEntry::Tipo::producao, "registrarProducaoParcial",
+                                     {{"qtProduzida", 5}, {"qtRefugo", 0}, {"usrAlteracao", "Ana Paula"}},
+                                     Estado::decidir);
+        JournalEntry fim = entrada(JournalEntry::Tipo::finalizar, "finalizarApontamento",
+                                   {{"qtProduzida", 35}, {"usrAlteracao", "Ana Paula"}}, Estado::aguardando);
+        f.disco().add(cinco);
+        f.disco().add(fim);
+        f.env.restart();
+        f.journal().ativarOperador(kOperador);
+        QVERIFY(f.calmo());
+        QCOMPARE(f.enviadas(Escrita::finalizar), 0); // held behind the quantity to decide
+        f.journal().descartar(cinco.id);
+        QVERIFY(f.calmo());
+        QCOMPARE(f.entrada(fim.id)->estado, Estado::confirmado);
+        QVERIFY(f.fechado);
+        QCOMPARE(f.produzido, 30);
+
+        // Stored by the server just before the kill; the journal still said "sending".
+        f.fechado = false;
+        f.produzido = 37;
+        JournalEntry sete = entrada(JournalEntry::Tipo::producao, "registrarProducaoParcial",
+                                    {{"qtProduzida", 7}, {"qtRefugo", 0}, {"usrAlteracao", "Ana Paula"}},
+                                    Estado::enviando);
+        f.disco().add(sete);
+        const int antes = f.enviadas(Escrita::producao);
+        f.env.restart();
+        f.journal().ativarOperador(kOperador);
+        QVERIFY(f.calmo());
+        QCOMPARE(f.entrada(sete.id)->estado, Estado::confirmado);
+        QCOMPARE(f.enviadas(Escrita::producao), antes);
+        QCOMPARE(f.produzido, 37);
+    }
+
+    // What the server said of keys is kept across a restart: a write whose answer is lost goes
+    // again at once with its key and is counted once. A server that stops echoing keys is
+    // read back again, as one that never kept them.
+    void theServersKeysAreRememberedAcrossARestart()
+    {
+        Fixture f;
+        f.honraChaves = true;
+        QCOMPARE(th::await(f.escrever(Escrita::producao, 1)).desfecho, Desfecho::respondida);
+        f.env.restart();
+        f.journal().ativarOperador(kOperador);
+        QVERIFY(f.env.container().graphQL().honraChaves());
+        f.perderRespostas = 1;
+        const auto r = th::await(f.escrever(Escrita::producao, 5));
+        QCOMPARE(r.desfecho, Desfecho::pendente);
+        QVERIFY(f.retentativa());
+        QCOMPARE(f.entrada(r.id)->estado, Estado::confirmado);
+        QCOMPARE(f.enviadas(Escrita::producao), 3);
+        QCOMPARE(f.leituras(), 0);
+        QCOMPARE(f.produzido, 36);
+
+        f.honraChaves = false;
+        QCOMPARE(th::await(f.escrever(Escrita::producao, 1)).desfecho, Desfecho::respondida);
+        f.env.restart();
+        QVERIFY(!f.env.container().graphQL().honraChaves());
     }
 };
 

@@ -40,6 +40,45 @@ private Q_SLOTS:
         QCOMPARE(sent.body, QByteArray(R"({"b":1,"a":2})"));
     }
 
+    // A write goes out once: when its kept-alive connection drops after sending, Qt does not
+    // send it again by itself; the call fails as a transport error that says so. Reads keep
+    // Qt's resending.
+    void aWriteIsSentOnceWhenTheConnectionDrops_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("POST") << QStringLiteral("POST");
+        QTest::newRow("PUT") << QStringLiteral("PUT");
+        QTest::newRow("DELETE") << QStringLiteral("DELETE");
+    }
+    void aWriteIsSentOnceWhenTheConnectionDrops()
+    {
+        QFETCH(QString, method);
+        FakeBackend server;
+        server.on(QStringLiteral("GET"), QStringLiteral("/api/ping"), ScriptedResponse::json(QJsonObject{}));
+        server.on(method, QStringLiteral("/api/produto-modelo"), ScriptedResponse::json(QJsonObject{{"ok", true}}));
+        server.on(method, QStringLiteral("/api/produto-modelo"), ScriptedResponse::dropped(), 1);
+        QNetworkAccessManager nam;
+        RestClient rest(nam);
+        th::await(rest.get(server.baseUrl() + QStringLiteral("/api/ping"))); // a kept-alive connection
+        const QString url = server.baseUrl() + QStringLiteral("/api/produto-modelo");
+        const auto enviar = [&] {
+            return method == QLatin1String("POST")  ? rest.postJson(url, R"({"codigo":"X"})")
+                   : method == QLatin1String("PUT") ? rest.putJson(url, R"({"codigo":"X"})")
+                                                    : rest.del(url);
+        };
+        std::optional<QString> falha;
+        try {
+            th::await(enviar());
+        } catch (const TransportError &e) {
+            falha = e.text();
+        }
+        QVERIFY2(falha, "the dropped write was answered: it was sent again");
+        QVERIFY2(falha->contains(QStringLiteral("a conexão caiu depois do envio")), qPrintable(*falha));
+        QVERIFY(!server.waitForRequests(server.requests().size() + 1, 300));
+        QCOMPARE(server.requests(QStringLiteral("/api/produto-modelo")).size(), 1);
+        QCOMPARE(th::await(enviar()).status, 200); // the next one goes as always
+    }
+
     void noAnswerThrowsByCause()
     {
         FakeBackend server;

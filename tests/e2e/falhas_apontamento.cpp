@@ -1,6 +1,10 @@
 #include "app/my_app.h"
 #include "core/providers/apontamento_providers.h"
 #include "core/providers/op_timer_provider.h"
+#include "core/providers/write_journal_notifier.h"
+#include "core/services/graphql_service.h"
+#include "core/state/state_container.h"
+#include "domain/repositories/apontamento_repository.h"
 #include "core/routes/router.h"
 #include "core/widgets/notices.h"
 #include "core/widgets/overlay_dialog.h"
@@ -298,18 +302,26 @@ private Q_SLOTS:
             QVERIFY(
                 th::waitUntil([&] { return th::hasText(d, motivos.first().descMotivo); }, 10000));
             th::click(th::findByText(d, motivos.first().descMotivo));
-            const bool semResposta = QByteArray(nome) == "conexão perdida";
+            const bool semResposta = faults::writeKeptRow(nome);
             if (semResposta) {
-                // Sent without an answer: kept in the journal. No query tells whether the server
-                // has a stop, so the operator decides; once the server is back, "Reenviar".
+                // No usable answer: kept in the journal. No query tells whether the server has a
+                // stop: until the client knows that the server keeps Idempotency-Keys (the first
+                // row) the operator decides, "Reenviar", confirmed; once it knows, the stop goes
+                // again with its key by itself.
                 QVERIFY(lastNoticeIs(&a.app, QStringLiteral("Parada guardada"), Colors::warning));
                 QVERIFY(!timer.state().isRunning());
+                const bool chaves = a.env.container().graphQL().honraChaves();
                 QVERIFY(devserver::clearFaults());
                 NaoEnviadosPanel *lista = view->naoEnviados();
-                QVERIFY(th::waitUntil([&] { return lista->botoesReenviar().size() == 1; }, 15000));
-                th::click(lista->botoesReenviar().first());
-                QVERIFY(th::waitForNotice(&a.app, QStringLiteral("Parada registrada"), 10000));
-                QVERIFY(th::waitUntil([&] { return !lista->isVisible(); }));
+                if (!chaves) {
+                    QVERIFY(th::waitUntil([&] { return lista->botoesReenviar().size() == 1; }, 15000));
+                    th::click(lista->botoesReenviar().first());
+                    OverlayDialog *pergunta = nullptr;
+                    QVERIFY(th::waitUntil([&] { return (pergunta = OverlayDialog::topDialog(&a.app)); }));
+                    th::click(th::findButton(pergunta, QStringLiteral("Reenviar")));
+                }
+                QVERIFY(th::waitUntil([&] { return !lista->isVisible(); }, 20000));
+                QVERIFY(a.env.container().get<WriteJournalNotifier>().pendentes().empty());
             } else {
                 QVERIFY(lastNoticeIsFailure(&a.app, QString()));
             }
@@ -326,30 +338,45 @@ private Q_SLOTS:
             QVERIFY(th::waitForNotice(&a.app, QStringLiteral("Parada registrada"), 10000));
             th::click(control->continuarButton());
 
-            // Finishing refused (or without an answer): the notice, the logging still open,
-            // the time kept.
-            const auto antes = timer.state().elapsed();
-            QVERIFY(faults::inject(R"("field":"finalizarApontamento")", effect));
-            th::click(control->finalizarButton());
-            OverlayDialog *confirma = nullptr;
-            QVERIFY(th::waitUntil([&] { return (confirma = OverlayDialog::topDialog(&a.app)); }));
-            th::click(th::findButton(confirma, QStringLiteral("Finalizar")));
-            if (semResposta) {
-                QVERIFY(lastNoticeIs(&a.app, QStringLiteral("Finalização guardada"), Colors::warning));
-            } else {
+            // Finishing refused: the notice, the logging still open, the time kept. (Without
+            // a usable answer the finish ends the logging here: after the sweep.)
+            if (!semResposta) {
+                const auto antes = timer.state().elapsed();
+                QVERIFY(faults::inject(R"("field":"finalizarApontamento")", effect));
+                th::click(control->finalizarButton());
+                OverlayDialog *confirma = nullptr;
+                QVERIFY(th::waitUntil([&] { return (confirma = OverlayDialog::topDialog(&a.app)); }));
+                th::click(th::findButton(confirma, QStringLiteral("Finalizar")));
                 QVERIFY(lastNoticeIsFailure(&a.app, QString()));
+                QCOMPARE(page->currentStepKey(), QStringLiteral("timer"));
+                QVERIFY(ap.apontamentoFlowProvider().state().apontamentoAtivo.has_value());
+                QVERIFY(timer.state().elapsed() >= antes);
+                QVERIFY(devserver::clearFaults());
+                QVERIFY(th::waitUntil([&] { return OverlayDialog::openDialogs(&a.app).isEmpty(); }));
             }
-            QCOMPARE(page->currentStepKey(), QStringLiteral("timer"));
-            QVERIFY(ap.apontamentoFlowProvider().state().apontamentoAtivo.has_value());
-            QVERIFY(timer.state().elapsed() >= antes);
-            QVERIFY(devserver::clearFaults());
-            QVERIFY(th::waitUntil([&] { return OverlayDialog::openDialogs(&a.app).isEmpty(); }));
         }
 
-        // The finish that got no answer goes by itself once the server answers again.
-        QVERIFY(
-            th::waitForNotice(&a.app, QStringLiteral("Apontamento finalizado! Total: "), 30000));
+        // A finish without a usable answer waits in the journal and ends the logging on this
+        // terminal at once; it goes by itself once the server answers again, and the server
+        // closes the logging.
+        const int idApProd = *ap.apontamentoFlowProvider().state().apontamentoAtivo->idApProd;
+        QVERIFY(faults::inject(R"("field":"finalizarApontamento")", R"("drop":true)"));
+        th::click(control->finalizarButton());
+        OverlayDialog *confirma = nullptr;
+        QVERIFY(th::waitUntil([&] { return (confirma = OverlayDialog::topDialog(&a.app)); }));
+        th::click(th::findButton(confirma, QStringLiteral("Finalizar")));
+        QVERIFY(th::waitForNotice(&a.app, QStringLiteral("Finalização guardada"), 10000));
         QVERIFY(th::waitUntil([&] { return page->currentStepKey() != QStringLiteral("timer"); }));
+        QVERIFY(!timer.state().isRunning());
+        QVERIFY(devserver::clearFaults());
+        auto &journal = a.env.container().get<WriteJournalNotifier>();
+        QVERIFY(th::waitUntil([&] { return journal.pendentes().empty(); }, 30000));
+        const auto lidos = th::await(ap.apontamentoRepositoryProvider().buscarApontamentosPorOP(26030));
+        bool fechado = false;
+        for (const auto &l : lidos) {
+            fechado = fechado || (l.idApProd == idApProd && l.dtFimProd.has_value());
+        }
+        QVERIFY(fechado);
     }
 
     // With the server back the logging finishes (an answered refusal left it open).
@@ -364,7 +391,7 @@ private Q_SLOTS:
             [&] { return (view = a.app.findChild<TelaApontamentoView *>()) != nullptr; }));
         QVERIFY(th::waitUntil([&] { return view->sequenciaInicialConcluida(); }, 10000));
         CombinedControlWidget *control = view->controlWidget();
-        QVERIFY(faults::inject(R"("field":"finalizarApontamento")", R"("status":500)"));
+        QVERIFY(faults::inject(R"("field":"finalizarApontamento")", R"("graphqlError":"Banco indisponível")"));
         th::click(control->finalizarButton());
         OverlayDialog *recusa = nullptr;
         QVERIFY(th::waitUntil([&] { return (recusa = OverlayDialog::topDialog(&a.app)); }));
@@ -410,8 +437,8 @@ private Q_SLOTS:
         pagina->statusCombo(0)->setCurrentIndex(0);
         QVERIFY(faults::inject(R"("field":"registrarInspecaoTecnica")", effect));
         th::click(th::findButton(pagina, QStringLiteral("Registrar Inspeção")));
-        if (faults::lostConnectionRow()) {
-            // Sent without an answer: kept in the journal, the page closes (sending it from the
+        if (faults::writeKeptRow(QTest::currentDataTag())) {
+            // No usable answer: kept in the journal, the page closes (sending it from the
             // page again would record it twice); the inspection reaches the server by itself,
             // once, when it answers again.
             QVERIFY(lastNoticeIs(&a.app, QStringLiteral("Inspeção guardada"), Colors::warning));

@@ -80,9 +80,10 @@ private Q_SLOTS:
             &a.app, QStringLiteral("Operador identificado: Francisco das Chagas Silva"), 10000));
     }
 
-    // Registering a quantity: an answered failure says nothing was recorded and the typed
-    // quantity is still in the field; "Confirmar" then records it. A connection that drops after
-    // sending leaves the quantity in the journal (the field stays empty, or it would be typed
+    // Registering a quantity: a refusal says nothing was recorded and the typed quantity is
+    // still in the field; "Confirmar" then records it. No usable answer (a 500, a body that is
+    // not a GraphQL answer, a connection that drops after sending) leaves the quantity in the
+    // journal (the field stays empty, or it would be typed
     // twice), and it is recorded by itself once the server answers again.
     void registro_data() { faults::addEffectRows(true); }
     void registro()
@@ -101,7 +102,7 @@ private Q_SLOTS:
         QLineEdit *campo = control->quantidadeField()->edit();
         th::typeText(campo, QStringLiteral("7"));
         th::click(control->confirmarButton());
-        const bool semResposta = faults::lostConnectionRow();
+        const bool semResposta = faults::writeKeptRow(QTest::currentDataTag());
         QVERIFY(th::waitUntil(
             [&] {
                 const auto &h = NoticeHost::of(&a.app)->history();

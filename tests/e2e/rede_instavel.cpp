@@ -1,6 +1,7 @@
 #include "app/my_app.h"
 #include "core/providers/apontamento_providers.h"
 #include "core/providers/write_journal_notifier.h"
+#include "core/widgets/overlay_dialog.h"
 #include "core/services/graphql_service.h"
 #include "core/state/state_container.h"
 #include "core/storage/box_store.h"
@@ -203,6 +204,9 @@ private Q_SLOTS:
                                    .arg(tamanho.height()));
 
         th::click(lista->botoesDescartar().first());
+        OverlayDialog *pergunta = nullptr;
+        QVERIFY(th::waitUntil([&] { return (pergunta = OverlayDialog::topDialog(&a.app)); }));
+        th::click(th::findButton(pergunta, QStringLiteral("Descartar")));
         QVERIFY(th::waitUntil([&] { return lista->linhas().size() == 2; }));
         QVERIFY(devserver::waitUntilBack());
         QVERIFY(th::waitUntil([&] { return !lista->isVisible(); }, 30000));

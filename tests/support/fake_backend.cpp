@@ -209,8 +209,19 @@ bool FakeBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
     auto send = [responder, response] {
-        responder->write(response.body, response.contentType,
-                         static_cast<QHttpServerResponder::StatusCode>(response.status));
+        if (response.headers.isEmpty()) {
+            responder->write(response.body, response.contentType,
+                             static_cast<QHttpServerResponder::StatusCode>(response.status));
+            return;
+        }
+        responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
+        responder->writeHeader(QByteArrayLiteral("Content-Type"), response.contentType);
+        responder->writeHeader(QByteArrayLiteral("Content-Length"),
+                               QByteArray::number(response.body.size()));
+        for (const auto &[name, value] : response.headers) {
+            responder->writeHeader(name, value);
+        }
+        responder->writeBody(response.body);
     };
     if (response.delayMs > 0) {
         QTimer::singleShot(response.delayMs, socket, send);

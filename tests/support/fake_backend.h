@@ -38,6 +38,7 @@ struct ScriptedResponse {
     QByteArray contentType = "application/json";
     int delayMs = 0;               // answer after this delay
     bool closeConnection = false;  // drop the connection without answering
+    QList<QPair<QByteArray, QByteArray>> headers; // further response headers
 
     static ScriptedResponse json(const QJsonValue &value, int status = 200);
     static ScriptedResponse text(const QByteArray &body, int status = 200,
@@ -47,6 +48,7 @@ struct ScriptedResponse {
     // {"errors": [...]} (and optionally a data member)
     static ScriptedResponse graphqlErrors(const QJsonArray &errors, const QJsonValue &data = QJsonValue::Undefined);
     static ScriptedResponse dropped() { ScriptedResponse r; r.closeConnection = true; return r; }
+    [[nodiscard]] ScriptedResponse withStatus(int s) const { ScriptedResponse r = *this; r.status = s; return r; }
 };
 
 // A loopback HTTP + WebSocket server started per test. Tests script its answers (by method and

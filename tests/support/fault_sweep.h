@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/my_app.h"
+#include "core/providers/write_journal_notifier.h"
+#include "core/state/state_container.h"
 #include "support/devserver.h"
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
@@ -44,10 +46,12 @@ inline void addEffectRows(bool graphql)
     }
 }
 
-// True in the row whose connection drops after sending (the request may have been carried out).
-inline bool lostConnectionRow()
+// True in the rows whose answer is no usable answer for an operator's write (a 500, a body that
+// is not a GraphQL answer, a dropped connection): the write may have been carried out, so the
+// journal keeps it; only a GraphQL error is a refusal.
+inline bool writeKeptRow(const char *name)
 {
-    return QByteArray(QTest::currentDataTag()) == "conexão perdida";
+    return QByteArray(name) != "erro GraphQL";
 }
 
 // Registers a fault: `where` selects the request ("path": ... or "field": ...), `effect` is one of
@@ -71,6 +75,9 @@ struct App {
     explicit App(const QString &route, bool daytimeClock = false)
         : env(options(daytimeClock)), app(env.container(), MyApp::Options{route, route})
     {
+        // The demo backend answers at once: an unknown write is settled after a few seconds
+        // instead of the minute a real server may need.
+        env.container().get<WriteJournalNotifier>().setPrazoServidorMs(3000);
         app.resize(th::windowSize());
         app.show();
     }

@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -66,16 +69,20 @@ private Q_SLOTS:
         b.tipo = JournalEntry::Tipo::inspecao;
         b.idApProd.reset();
         b.codMaq.reset();
-        b.leitura = {std::nullopt, std::nullopt, std::nullopt, 3};
+        b.leitura = {std::nullopt, std::nullopt, std::nullopt, 3, QList<int>{1, 4}};
         journal.add(a);
         journal.add(b);
         QVERIFY(a.id > 0 && b.id > a.id);
         QVERIFY(a.criado.isValid());
+        // Each entry has its own key from the start, for every send of it.
+        QVERIFY(!QUuid::fromString(a.chave).isNull());
+        QVERIFY(a.chave != b.chave);
 
         a.estado = JournalEntry::Estado::decidir;
         a.motivo = QStringLiteral("a produção mudou de 30 para 41 (enviado: 7)");
         a.tentativas = 2;
         a.variaveis.insert(QStringLiteral("qtProduzida"), 8);
+        a.enviadoEm = QDateTime::currentDateTime().addSecs(-30);
         journal.save(a);
         b.estado = JournalEntry::Estado::confirmado;
         journal.save(b);
@@ -88,6 +95,8 @@ private Q_SLOTS:
         QCOMPARE(lida.estado, JournalEntry::Estado::decidir);
         QCOMPARE(lida.motivo, a.motivo);
         QCOMPARE(lida.tentativas, 2);
+        QCOMPARE(lida.chave, a.chave);
+        QCOMPARE(lida.enviadoEm.toMSecsSinceEpoch(), a.enviadoEm.toMSecsSinceEpoch());
         QCOMPARE(lida.variaveis, a.variaveis);
         QCOMPARE(lida.leitura.produzido, std::optional<int>(30));
         QCOMPARE(lida.leitura.refugo, std::optional<int>(2));
@@ -98,11 +107,50 @@ private Q_SLOTS:
         QCOMPARE(lida.fila(), QStringLiteral("ap:501"));
         QCOMPARE(journal.todas().size(), size_t(2));
         QCOMPARE(journal.entry(b.id)->leitura.inspecoes, std::optional<int>(3));
+        QCOMPARE(journal.entry(b.id)->leitura.idsInspecoes, std::optional<QList<int>>(QList<int>{1, 4}));
         QCOMPARE(journal.entry(b.id)->fila(), QStringLiteral("insp:26001"));
 
         // Closed entries go after a while; open ones never do.
         QCOMPARE(journal.purgeFechadas(QDateTime::currentDateTime().addSecs(60)), 1);
         QCOMPARE(journal.todas().size(), size_t(1));
+    }
+
+    // A journal written before entries had keys, send times and notices opens with those
+    // columns added: its entries read back without a key (never resent on one).
+    void opensAJournalOfAnEarlierVersion()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath(QStringLiteral("antigo.sqlite"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("antigo"));
+            db.setDatabaseName(arquivo);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral(
+                "CREATE TABLE journal_escritas (id INTEGER PRIMARY KEY AUTOINCREMENT, criado TEXT NOT NULL, "
+                "atualizado TEXT NOT NULL, tipo TEXT NOT NULL, operacao TEXT NOT NULL, variaveis TEXT NOT NULL, "
+                "leitura TEXT NOT NULL, cod_op INTEGER NOT NULL, id_ap_prod INTEGER, cod_maq INTEGER, "
+                "cod_operador INTEGER NOT NULL, estado TEXT NOT NULL, tentativas INTEGER NOT NULL DEFAULT 0, "
+                "motivo TEXT NOT NULL DEFAULT '')")));
+            QVERIFY(q.exec(QStringLiteral(
+                "INSERT INTO journal_escritas(criado, atualizado, tipo, operacao, variaveis, leitura, cod_op, "
+                "id_ap_prod, cod_maq, cod_operador, estado, tentativas) VALUES('2026-03-02T09:00:00.000', "
+                "'2026-03-02T09:00:00.000', 'producao', 'registrarProducaoParcial', '{\"qtProduzida\":7}', "
+                "'{\"produzido\":30}', 26001, 501, 302, 4, 'enviando', 1)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("antigo"));
+        WriteJournal journal(arquivo);
+        const auto abertas = journal.abertas();
+        QCOMPARE(abertas.size(), size_t(1));
+        QCOMPARE(abertas.front().estado, JournalEntry::Estado::incerto);
+        QVERIFY(abertas.front().chave.isEmpty());
+        QVERIFY(!abertas.front().enviadoEm.isValid());
+        QVERIFY(journal.avisos().empty());
+        JournalEntry nova = producao(501, 2, 37);
+        journal.add(nova);
+        QVERIFY(!nova.chave.isEmpty());
+        QCOMPARE(journal.entry(nova.id)->chave, nova.chave);
     }
 
     // The process that wrote the entries is killed (SIGKILL on Linux, TerminateProcess on

@@ -52,7 +52,17 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil([&] { return conexao.online(); }));
         QCOMPARE(t.count("registrarProducaoParcial"), 1);
 
+        // Asked first, naming the entry; "Cancelar" leaves it as it was.
         th::click(lista->botoesReenviar().first());
+        OverlayDialog *pergunta = OverlayDialog::topDialog(&t.window);
+        QVERIFY(pergunta);
+        QVERIFY(th::hasText(pergunta, QStringLiteral("Enviar de novo ao servidor: 7 unidades produzidas · OP 26001? "
+                                                      "Se o servidor já o tiver, ele será contado duas vezes.")));
+        th::click(th::findButton(pergunta, "Cancelar"));
+        QVERIFY(th::waitUntil([&] { return !OverlayDialog::topDialog(&t.window); }));
+        QCOMPARE(t.count("registrarProducaoParcial"), 1);
+        th::click(lista->botoesReenviar().first());
+        th::click(th::findButton(OverlayDialog::topDialog(&t.window), "Reenviar"));
         QVERIFY(t.noticeWith("7 unidades registradas com sucesso!", verde()));
         QCOMPARE(t.count("registrarProducaoParcial"), 2);
         QVERIFY(th::waitUntil([&] { return !lista->isVisible(); }));
@@ -92,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(diz(QStringLiteral("online")));
     }
 
-    // "Descartar" drops the entry: nothing more is sent and the list goes.
+    // "Descartar", once confirmed, drops the entry: nothing more is sent and the list goes.
     void discardingAnEntry()
     {
         Tela t;
@@ -106,15 +116,20 @@ private Q_SLOTS:
         t.env->clock().advance(WriteJournalNotifier::kRetryMs);
         QVERIFY(th::waitUntil([&] { return lista->botoesDescartar().size() == 1; }));
         th::click(lista->botoesDescartar().first());
+        OverlayDialog *pergunta = OverlayDialog::topDialog(&t.window);
+        QVERIFY(pergunta);
+        QVERIFY(th::hasText(pergunta, QStringLiteral("Descartar 7 unidades produzidas · OP 26001? Ele não será "
+                                                      "enviado ao servidor.")));
+        th::click(th::findButton(pergunta, "Descartar"));
         QVERIFY(th::waitUntil([&] { return !lista->isVisible(); }));
         t.env->clock().advance(WriteJournalNotifier::kRetryMs);
         QCOMPARE(t.count("registrarProducaoParcial"), 1);
     }
 
-    // The server is away when the logging is finished: the finish waits, the logging and the
-    // screen stay, and the timer goes on as it was; once the server answers again the finish is
-    // sent by itself, the timer starts over and the flow moves on.
-    void aFinishThatWaitsKeepsTheTimer()
+    // The server is away when the logging is finished: the finish waits in the journal and the
+    // logging is over on this terminal at once (the flow leaves the screen, the timer stops and
+    // starts over); once the server answers again the finish is sent by itself, once.
+    void aWaitingFinishEndsTheLogging()
     {
         Tela t;
         t.timerGuardado(90, false, QString("Pausa manual"));
@@ -122,39 +137,37 @@ private Q_SLOTS:
         t.showAndStart();
         t.timer().start();
         t.env->clock().advance(3000);
-        const qint64 antes = t.timer().state().elapsed().count();
-        QVERIFY(antes > 90);
+        QVERIFY(t.timer().state().elapsed().count() > 90);
 
         t.server.goAway();
         th::click(t.view->controlWidget()->finalizarButton());
         th::click(th::findButton(OverlayDialog::topDialog(&t.window), "Finalizar"));
         QVERIFY(th::waitUntil([&] {
             for (const Notice &n : t.notices()) {
-                if (n.text.startsWith("Finalização guardada")) {
+                if (n.text == QStringLiteral("Finalização guardada: será enviada quando a conexão voltar. "
+                                             "O apontamento foi encerrado neste terminal.")) {
                     return true;
                 }
             }
             return false;
         }));
-        QVERIFY(t.timer().state().isRunning());
-        QCOMPARE(t.timer().state().motivoPausa(), std::nullopt);
-        QCOMPARE(t.timer().state().elapsed().count(), antes);
-        QCOMPARE(t.flow->state().step, ApontamentoFlowStep::telaApontamento);
-        QVERIFY(t.flow->state().apontamentoAtivo.has_value());
-        const QStringList aguardando{
-            "Finalizar apontamento (total 20 unidades) · OP 26001 — aguardando conexão"};
-        QVERIFY(th::waitUntil([&] {
-            return t.view->naoEnviados()->isVisible() && t.view->naoEnviados()->linhas() == aguardando;
-        }));
+        QVERIFY(th::waitUntil([&] { return t.flow->state().step == ApontamentoFlowStep::escolhaOP; }));
+        QVERIFY(!t.flow->state().apontamentoAtivo.has_value());
+        QVERIFY(!t.timer().state().isRunning());
+        QCOMPARE(t.timer().state().elapsed().count(), qint64(0));
         t.env->clock().advance(2000);
-        QCOMPARE(t.timer().state().elapsed().count(), antes + 2);
+        QCOMPARE(t.timer().state().elapsed().count(), qint64(0));
+        const auto pendentes = t.env->container().get<WriteJournalNotifier>().pendentes();
+        QCOMPARE(pendentes.size(), size_t(1));
+        QCOMPARE(pendentes.front().tipo, JournalEntry::Tipo::finalizar);
 
         QVERIFY(t.server.comeBack());
         t.env->clock().advance(WriteJournalNotifier::kRetryMs);
         QVERIFY(th::waitUntil([&] { return t.count("finalizarApontamento") == 1; }));
-        QVERIFY(th::waitUntil([&] { return t.flow->state().step == ApontamentoFlowStep::escolhaOP; }));
+        QVERIFY(th::waitUntil([&] { return t.env->container().get<WriteJournalNotifier>().pendentes().empty(); }));
+        t.env->clock().advance(WriteJournalNotifier::kRetryMs);
+        QCOMPARE(t.count("finalizarApontamento"), 1);
         QCOMPARE(t.timer().state().elapsed().count(), qint64(0));
-        QCOMPARE(t.timer().state().motivoPausa().value_or(QString()), QString("Reset manual"));
     }
 };
 

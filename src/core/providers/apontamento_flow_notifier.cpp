@@ -473,7 +473,9 @@ QCoro::Task<DesfechoEscrita> ApontamentoFlowNotifier::finalizarApontamento(int q
                                      codOperador);
         });
     const Escrita escrita = co_await std::move(envio);
-    if (escrita.desfecho != DesfechoEscrita::concluida) {
+    // A finish that waits in the journal is the end of the logging here as well: the journal
+    // takes no further write for it, so the flow leaves the screen as after a finish.
+    if (escrita.desfecho == DesfechoEscrita::falhou) {
         co_return escrita.desfecho;
     }
     _recarregarApontamentosAtivos(codOperador);
@@ -484,7 +486,7 @@ QCoro::Task<DesfechoEscrita> ApontamentoFlowNotifier::finalizarApontamento(int q
     } else {
         _update({.isLoading = false});
     }
-    co_return DesfechoEscrita::concluida;
+    co_return escrita.desfecho;
 }
 
 void ApontamentoFlowNotifier::voltarParaIdentificacao()

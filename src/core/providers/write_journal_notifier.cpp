@@ -13,8 +13,10 @@
 
 #include <QJsonDocument>
 #include <QPointer>
+#include <QUuid>
 #include <algorithm>
 #include <coroutine>
+#include <limits>
 
 // A caller waiting for the first outcome of its entry: co_await espera->aguardar().
 struct WriteJournalNotifier::Espera {
@@ -155,6 +157,11 @@ bool mesmaInspecao(const RegistrarInspecaoTecnicaInput &in, const InspecaoTecnic
 WriteJournalNotifier::WriteJournalNotifier(StateContainer &container)
     : _container(&container), _clock(container.clock()), _journal(nullptr)
 {
+    bool definido = false;
+    const int prazo = qEnvironmentVariableIntValue("ORVANTO_PRAZO_SERVIDOR_S", &definido);
+    if (definido && prazo >= 0) {
+        _prazoServidorMs = prazo * 1000;
+    }
     try {
         _journal = &container.boxStore().journal();
     } catch (const std::exception &e) {
@@ -163,6 +170,12 @@ WriteJournalNotifier::WriteJournalNotifier(StateContainer &container)
     }
     if (_journal) {
         connect(_journal, &WriteJournal::changed, this, &WriteJournalNotifier::entradasChanged);
+        try {
+            _honraChaves = _journal->honraChaves(container.graphQL().endpoint());
+            container.graphQL().setHonraChaves(_honraChaves);
+        } catch (const std::exception &ex) {
+            log(QStringLiteral("não foi possível ler o que se sabe do servidor: ") + errorText(ex));
+        }
     }
     // Any answer of the server (a screen's read too) is a moment to try again.
     connect(&container.graphQL().conexao(), &ConexaoServidor::estadoChanged, this,
@@ -195,7 +208,7 @@ WriteJournalNotifier::registrarProducao(ApontamentoProducao a, int quantidade,
                               {"qtProduzida", quantidade},
                               {"qtRefugo", 0},
                               {"usrAlteracao", usrAlteracao}};
-    e.leitura = {a.qtProduzida.value_or(0), a.qtRefugo.value_or(0), std::nullopt, std::nullopt};
+    e.leitura = {a.qtProduzida, a.qtRefugo, std::nullopt, std::nullopt, std::nullopt};
     e.codOp = a.codOp;
     e.idApProd = a.idApProd;
     e.codMaq = a.codMaq;
@@ -220,7 +233,7 @@ WriteJournalNotifier::registrarRefugo(ApontamentoProducao a, int codDefeito,
         e.variaveis.insert(QStringLiteral("comentario"), *comentario);
     }
     e.variaveis.insert(QStringLiteral("usrGravacao"), usrGravacao);
-    e.leitura = {a.qtProduzida.value_or(0), a.qtRefugo.value_or(0), std::nullopt, std::nullopt};
+    e.leitura = {a.qtProduzida, a.qtRefugo, std::nullopt, std::nullopt, std::nullopt};
     e.codOp = a.codOp;
     e.idApProd = a.idApProd;
     e.codMaq = a.codMaq;
@@ -246,7 +259,7 @@ WriteJournalNotifier::registrarParada(ApontamentoProducao a, int codOperador, in
     if (a.idApProd && _paradas.count(*a.idApProd)) {
         aberta = _paradas.at(*a.idApProd);
     }
-    e.leitura = {a.qtProduzida.value_or(0), a.qtRefugo.value_or(0), aberta, std::nullopt};
+    e.leitura = {a.qtProduzida, a.qtRefugo, aberta, std::nullopt, std::nullopt};
     e.codOp = a.codOp;
     e.idApProd = a.idApProd;
     e.codMaq = a.codMaq;
@@ -264,7 +277,7 @@ WriteJournalNotifier::finalizar(ApontamentoProducao a, int total, QString usrAlt
     e.variaveis = QJsonObject{{"idApProd", a.idApProd.value_or(0)},
                               {"qtProduzida", total},
                               {"usrAlteracao", usrAlteracao}};
-    e.leitura = {a.qtProduzida.value_or(0), a.qtRefugo.value_or(0), std::nullopt, std::nullopt};
+    e.leitura = {a.qtProduzida, a.qtRefugo, std::nullopt, std::nullopt, std::nullopt};
     e.codOp = a.codOp;
     e.idApProd = a.idApProd;
     e.codMaq = a.codMaq;
@@ -274,13 +287,13 @@ WriteJournalNotifier::finalizar(ApontamentoProducao a, int total, QString usrAlt
 
 QCoro::Task<WriteJournalNotifier::Resultado>
 WriteJournalNotifier::registrarInspecao(RegistrarInspecaoTecnicaInput input, int codOperador,
-                                        std::optional<int> inspecoesConhecidas)
+                                        std::optional<QList<int>> idsConhecidos)
 {
     JournalEntry e;
     e.tipo = Tipo::inspecao;
     e.operacao = QStringLiteral("registrarInspecaoTecnica");
     e.variaveis = QJsonDocument::fromJson(input.toJson().toJson()).object();
-    e.leitura.inspecoes = inspecoesConhecidas;
+    e.leitura.idsInspecoes = std::move(idsConhecidos);
     e.codOp = input.codOp;
     e.codOperador = codOperador;
     return _registrar(std::move(e));
@@ -326,17 +339,33 @@ QCoro::Task<WriteJournalNotifier::Resultado> WriteJournalNotifier::_registrar(Jo
     }
     const QString fila = e.fila();
     std::vector<JournalEntry> antes;
-    for (JournalEntry &p : _abertas()) {
+    bool lida = true;
+    for (JournalEntry &p : _abertas(&lida)) {
         if (p.tipo != Tipo::continuar && p.fila() == fila) {
             antes.push_back(std::move(p));
         }
     }
-    // Nothing of this logging waits: the flow's figures are the server's last word.
-    if (antes.empty() && e.idApProd) {
-        _leituras[*e.idApProd] = Leitura{e.leitura.produzido, e.leitura.refugo};
+    // A finish that waits is the end of its logging on this terminal: nothing goes after it.
+    if (std::any_of(antes.begin(), antes.end(),
+                    [](const JournalEntry &p) { return p.tipo == Tipo::finalizar; })) {
+        log(resumo(e) + QStringLiteral(" recusado: a finalização do apontamento aguarda o envio"));
+        co_return Resultado{Desfecho::recusada,
+                            {},
+                            std::make_exception_ptr(AppException(
+                                QStringLiteral("o apontamento já foi finalizado neste terminal; "
+                                               "a finalização aguarda o envio"))),
+                            0};
     }
-    if (antes.empty() && e.tipo == Tipo::inspecao && e.leitura.inspecoes) {
-        _inspecoes[e.codOp] = *e.leitura.inspecoes;
+    // Nothing of this logging waits: the flow's figures are the server's last word. Only a
+    // figure that is known replaces one: an unknown one is read before the entry goes.
+    if (antes.empty() && e.idApProd) {
+        Leitura &l = _leituras[*e.idApProd];
+        if (e.leitura.produzido) {
+            l.produzido = e.leitura.produzido;
+        }
+        if (e.leitura.refugo) {
+            l.refugo = e.leitura.refugo;
+        }
     }
     bool semRegistro = false;
     try {
@@ -347,8 +376,19 @@ QCoro::Task<WriteJournalNotifier::Resultado> WriteJournalNotifier::_registrar(Jo
         semRegistro = true;
     }
     if (semRegistro) {
+        // The operator must know: should the connection fail now, nothing keeps it.
+        Q_EMIT semProtecao(descricao(e));
         QCoro::Task<Resultado> direto = _semJournal(std::move(e));
         co_return co_await std::move(direto);
+    }
+    if (!lida) {
+        // What waits before it is unknown: it goes in its turn, never ahead of earlier entries.
+        log(resumo(e) + QStringLiteral(" aguarda: o registro de envios não pôde ser lido"));
+        _ajustarRetentativa();
+        if (!_retentativa.isActive()) {
+            _retentativa = _clock.periodic(kRetryMs, this, [this] { _tentar(); });
+        }
+        co_return Resultado{Desfecho::pendente, {}, {}, e.id};
     }
     _operadoresAtivos.insert(e.codOperador);
     log(QStringLiteral("guardado ") + resumo(e) + QStringLiteral(" ") +
@@ -388,14 +428,20 @@ QCoro::Task<WriteJournalNotifier::Resultado> WriteJournalNotifier::_semJournal(J
 
 // --- the queues --------------------------------------------------------------------------------
 
-std::vector<JournalEntry> WriteJournalNotifier::_abertas()
+std::vector<JournalEntry> WriteJournalNotifier::_abertas(bool *lida)
 {
     std::vector<JournalEntry> out;
     std::vector<JournalEntry> lidas;
+    if (lida) {
+        *lida = true;
+    }
     try {
         lidas = _journal->abertas();
     } catch (const std::exception &ex) {
         log(QStringLiteral("não foi possível ler o registro de envios: ") + errorText(ex));
+        if (lida) {
+            *lida = false;
+        }
     }
     for (JournalEntry &e : lidas) {
         if (const auto it = _naoGravadas.find(e.id); it != _naoGravadas.end()) {
@@ -450,8 +496,11 @@ QCoro::Task<> WriteJournalNotifier::_processar(QString fila)
         // An entry sent the moment it was written goes out exactly as the operator gave it.
         const bool imediato = primeira && _esperas.count(cabeca->id) && cabeca->tentativas == 0;
         primeira = false;
-        QCoro::Task<bool> passo = cabeca->estado == Estado::incerto ? _verificar(*cabeca)
-                                                                    : _enviar(*cabeca, imediato);
+        // An unknown entry is read back, unless the server answers a repeated key with its
+        // first answer: then it simply goes again with its key.
+        QCoro::Task<bool> passo = cabeca->estado == Estado::incerto && !_reenvioSeguro(*cabeca)
+                                      ? _verificar(*cabeca)
+                                      : _enviar(*cabeca, imediato);
         const bool seguir = co_await std::move(passo);
         if (!self) {
             co_return;
@@ -496,12 +545,23 @@ QCoro::Task<WriteJournalNotifier::Resposta> WriteJournalNotifier::_despachar(con
     const QJsonObject &v = e.variaveis;
     ApontamentoRepository &repo =
         _container->get<ApontamentoProviders>().apontamentoRepositoryProvider();
+    // The write carries the entry's key on every send. The repository's call sends it before it
+    // first waits, so the key is taken by this write and by no other; one left over (the call
+    // failed before sending) is cleared at once.
+    GraphQLService &gql = _container->graphQL();
+    gql.setChaveDoProximoEnvio(e.chave);
+    const auto chaveUsada = [&gql] {
+        if (gql.descartarChaveNaoUsada()) {
+            log(QStringLiteral("chave de envio não usada: o pedido não saiu"));
+        }
+    };
     // Each call in a statement of its own: g++ 12 may destroy a temporary of a co_await operand
     // twice.
     switch (e.tipo) {
     case Tipo::producao: {
         QCoro::Task<ApontamentoProducao> t = repo.registrarProducaoParcial(
             inteiro(v, "idApProd"), inteiro(v, "qtProduzida"), texto(v, "usrAlteracao"));
+        chaveUsada();
         co_return Resposta(co_await std::move(t));
     }
     case Tipo::refugo: {
@@ -512,6 +572,7 @@ QCoro::Task<WriteJournalNotifier::Resposta> WriteJournalNotifier::_despachar(con
         QCoro::Task<ApontamentoRefugo> t = repo.registrarRefugo(
             inteiro(v, "codDefeito"), inteiro(v, "codMaq"), inteiro(v, "codOp"), comentario,
             inteiro(v, "idApProd"), inteiro(v, "qtDefeito"), texto(v, "usrGravacao"));
+        chaveUsada();
         co_return Resposta(co_await std::move(t));
     }
     case Tipo::parada: {
@@ -519,44 +580,62 @@ QCoro::Task<WriteJournalNotifier::Resposta> WriteJournalNotifier::_despachar(con
                                                inteiro(v, "codOp"), inteiro(v, "codOperador"),
                                                inteiro(v, "codigoMotivo"), inteiro(v, "idApProd"),
                                                texto(v, "usrGravacao"));
+        chaveUsada();
         co_await std::move(t);
         co_return Resposta();
     }
     case Tipo::finalizar: {
         QCoro::Task<ApontamentoProducao> t = repo.finalizarApontamento(
             inteiro(v, "idApProd"), inteiro(v, "qtProduzida"), texto(v, "usrAlteracao"));
+        chaveUsada();
         co_return Resposta(co_await std::move(t));
     }
     case Tipo::inspecao: {
         InspecaoRepository &insp = _container->get<InspecaoProviders>().inspecaoRepositoryProvider();
         QCoro::Task<InspecaoTecnicaCompleta> t =
             insp.registrarInspecaoTecnica(RegistrarInspecaoTecnicaInput::fromJson(v));
+        chaveUsada();
         co_return Resposta(co_await std::move(t));
     }
     case Tipo::continuar:
         break;
     }
+    chaveUsada();
     throw AppException(QStringLiteral("operação sem envio: ") + e.operacao);
 }
 
 QCoro::Task<bool> WriteJournalNotifier::_enviar(JournalEntry e, bool imediato)
 {
     QPointer<WriteJournalNotifier> self(this);
-    // The baseline of a later reading back: what is known of the logging right now.
-    if (e.idApProd && _leituras.count(*e.idApProd)) {
-        const Leitura &l = _leituras.at(*e.idApProd);
-        e.leitura.produzido = l.produzido;
-        e.leitura.refugo = l.refugo;
-        // A finish that waited closes with the total the logging has now that the entries
-        // before it are settled (a discarded quantity is not in it).
-        if (e.tipo == Tipo::finalizar && !imediato && l.produzido) {
-            e.variaveis.insert(QStringLiteral("qtProduzida"), *l.produzido);
+    // The baseline of a later reading back: what is known of the logging right now (a known
+    // figure only; an unknown one is read below).
+    if (e.idApProd) {
+        if (const auto it = _leituras.find(*e.idApProd); it != _leituras.end()) {
+            if (it->second.produzido) {
+                e.leitura.produzido = it->second.produzido;
+            }
+            if (it->second.refugo) {
+                e.leitura.refugo = it->second.refugo;
+            }
         }
     }
-    if (e.tipo == Tipo::inspecao && _inspecoes.count(e.codOp)) {
-        e.leitura.inspecoes = _inspecoes.at(e.codOp);
+    // Once sent, an entry goes again exactly as it went (a server that keeps its key compares
+    // the bodies); before that, what it is judged against is read where it is not known.
+    if (e.tentativas == 0) {
+        if (e.chave.isEmpty()) {
+            e.chave = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        }
+        QCoro::Task<bool> base = _lerBase(e, imediato);
+        const bool lida = co_await std::move(base);
+        if (!self) {
+            co_return false;
+        }
+        if (!lida) {
+            co_return false;
+        }
     }
     e.estado = Estado::enviando;
+    e.enviadoEm = _clock.now();
     ++e.tentativas;
     if (!_salvar(e)) {
         // Not on disk that it went out: it does not go (a later try may write it).
@@ -578,6 +657,7 @@ QCoro::Task<bool> WriteJournalNotifier::_enviar(JournalEntry e, bool imediato)
     if (!self) {
         co_return false;
     }
+    _lembrarChaves();
     const Entrega entrega = erro ? entregaDe(erro) : Entrega::respondida;
     switch (entrega) {
     case Entrega::respondida:
@@ -595,6 +675,9 @@ QCoro::Task<bool> WriteJournalNotifier::_enviar(JournalEntry e, bool imediato)
         } else {
             e.estado = Estado::recusado;
             e.motivo = errorText(erro);
+            // Nobody waits for this answer on the screen where it was typed: the refusal stays
+            // listed until the operator has seen it.
+            e.avisar = !_esperas.count(e.id);
             _salvar(e);
             log(resumo(e) + QStringLiteral(" recusado: ") + e.motivo);
             if (_esperas.count(e.id)) {
@@ -654,8 +737,30 @@ QCoro::Task<bool> WriteJournalNotifier::_verificar(JournalEntry e)
                     iguais.append(i);
                 }
             }
-            _inspecoes[e.codOp] = static_cast<int>(lista.size());
-            if (e.leitura.inspecoes) {
+            if (e.leitura.idsInspecoes) {
+                // Only an inspection the OP did not have before the send can be this one.
+                const QList<int> &antes = *e.leitura.idsInspecoes;
+                QList<InspecaoTecnicaCompleta> novasIguais;
+                QList<int> ids;
+                for (const auto &i : lista) {
+                    const int id = i.inspecao.idApInsp.value_or(-1);
+                    ids.append(id);
+                    if (!antes.contains(id) && mesmaInspecao(in, i.inspecao)) {
+                        novasIguais.append(i);
+                    }
+                }
+                if (novasIguais.size() == 1) {
+                    veredito = Veredito::confirmado;
+                    lida = novasIguais.first();
+                } else if (novasIguais.isEmpty()) {
+                    // New inspections of colleagues are not this one: it is not stored.
+                    veredito = Veredito::inalterado;
+                    e.leitura.idsInspecoes = ids;
+                } else {
+                    porque = QStringLiteral("a OP tem %1 inspeções novas iguais a esta")
+                                 .arg(novasIguais.size());
+                }
+            } else if (e.leitura.inspecoes) {
                 const qsizetype novas = lista.size() - *e.leitura.inspecoes;
                 if (novas == 0) {
                     veredito = Veredito::inalterado;
@@ -685,8 +790,7 @@ QCoro::Task<bool> WriteJournalNotifier::_verificar(JournalEntry e)
             if (!agora) {
                 porque = QStringLiteral("o apontamento não foi encontrado no servidor");
             } else {
-                _leituras[*e.idApProd] = Leitura{agora->qtProduzida.value_or(0),
-                                                 agora->qtRefugo.value_or(0)};
+                _leituras[*e.idApProd] = Leitura{agora->qtProduzida, agora->qtRefugo};
                 lida = *agora;
                 const int produzido = agora->qtProduzida.value_or(0);
                 const int refugo = agora->qtRefugo.value_or(0);
@@ -750,6 +854,7 @@ QCoro::Task<bool> WriteJournalNotifier::_verificar(JournalEntry e)
     _verificando.remove(e.id);
     switch (veredito) {
     case Veredito::confirmado:
+        _inalteradas.erase(e.id);
         e.estado = Estado::confirmado;
         e.motivo.clear();
         _salvar(e);
@@ -761,13 +866,38 @@ QCoro::Task<bool> WriteJournalNotifier::_verificar(JournalEntry e)
             Q_EMIT confirmada(e, lida);
         }
         co_return true;
-    case Veredito::inalterado:
-        // The server does not have it: it goes again, now.
+    case Veredito::inalterado: {
+        // The server may still be working on it (a write held longer than this client waited):
+        // "not stored" only once it has had longer than its own limit, on two readings in a row.
+        const qint64 passou = e.enviadoEm.isValid() ? e.enviadoEm.msecsTo(_clock.now())
+                                                    : std::numeric_limits<qint64>::max();
+        if (passou < _prazoServidorMs) {
+            _inalteradas.erase(e.id);
+            log(resumo(e) + QStringLiteral(": ainda não consta no servidor, enviado há %1 s; "
+                                           "nova conferência em seguida")
+                                .arg(passou / 1000));
+            Q_EMIT entradasChanged();
+            co_return false;
+        }
+        // A second reading, a retry later, must agree.
+        const auto primeira = _inalteradas.find(e.id);
+        if (primeira == _inalteradas.end() || primeira->second.msecsTo(_clock.now()) < kRetryMs) {
+            if (primeira == _inalteradas.end()) {
+                _inalteradas[e.id] = _clock.now();
+            }
+            log(resumo(e) + QStringLiteral(": não consta no servidor; confirma-se na próxima "
+                                           "conferência"));
+            Q_EMIT entradasChanged();
+            co_return false;
+        }
+        _inalteradas.erase(e.id);
         e.estado = Estado::aguardando;
         _salvar(e);
         log(resumo(e) + QStringLiteral(": o servidor não o tem (conferido); enviado de novo"));
         co_return true;
+    }
     case Veredito::outro:
+        _inalteradas.erase(e.id);
         e.estado = Estado::decidir;
         e.motivo = porque;
         _salvar(e);
@@ -780,27 +910,128 @@ QCoro::Task<bool> WriteJournalNotifier::_verificar(JournalEntry e)
 void WriteJournalNotifier::_aoResponder(const JournalEntry &e, const Resposta &resposta)
 {
     // What is known of the logging now, for the entries that follow.
+    // Only figures that are known change what is known: an answer without them (a stop, a
+    // scrap) leaves the baseline as it was.
     if (e.idApProd) {
-        Leitura &l = _leituras[*e.idApProd];
         if (const auto *a = std::get_if<ApontamentoProducao>(&resposta)) {
-            l.produzido = a->qtProduzida.value_or(l.produzido.value_or(0));
+            Leitura &l = _leituras[*e.idApProd];
+            if (a->qtProduzida) {
+                l.produzido = a->qtProduzida;
+            }
             if (a->qtRefugo) {
                 l.refugo = a->qtRefugo;
             }
-        } else if (e.tipo == Tipo::refugo && l.refugo) {
-            // Confirmed by reading back: the reading already set the figures.
-            if (std::holds_alternative<ApontamentoRefugo>(resposta)) {
-                *l.refugo += inteiro(e.variaveis, "qtDefeito");
+        } else if (e.tipo == Tipo::refugo && std::holds_alternative<ApontamentoRefugo>(resposta)) {
+            // (Confirmed by reading back, the reading already set the figures.)
+            if (const auto it = _leituras.find(*e.idApProd);
+                it != _leituras.end() && it->second.refugo) {
+                *it->second.refugo += inteiro(e.variaveis, "qtDefeito");
             }
         }
         if (e.tipo == Tipo::parada) {
             _paradas[*e.idApProd] = inteiro(e.variaveis, "codigoMotivo");
         }
     }
-    if (e.tipo == Tipo::inspecao && std::holds_alternative<InspecaoTecnicaCompleta>(resposta) &&
-        _inspecoes.count(e.codOp)) {
-        ++_inspecoes[e.codOp];
+}
+
+void WriteJournalNotifier::_lembrarChaves()
+{
+    // Kept for the next run: after a restart the first unknown entry needs it.
+    const bool agora = _container->graphQL().honraChaves();
+    if (agora == _honraChaves || !_journal) {
+        return;
     }
+    _honraChaves = agora;
+    try {
+        _journal->setHonraChaves(_container->graphQL().endpoint(), agora);
+        log(agora ? QStringLiteral("o servidor guarda Idempotency-Key: um envio incerto vai de novo com a sua chave")
+                  : QStringLiteral("o servidor não guarda Idempotency-Key: envios incertos são conferidos"));
+    } catch (const std::exception &ex) {
+        log(QStringLiteral("não foi possível guardar o que se sabe do servidor: ") + errorText(ex));
+    }
+}
+
+bool WriteJournalNotifier::_reenvioSeguro(const JournalEntry &e) const
+{
+    return !e.chave.isEmpty() && e.tipo != Tipo::continuar && _container->graphQL().honraChaves();
+}
+
+QCoro::Task<bool> WriteJournalNotifier::_lerBase(JournalEntry &e, bool imediato)
+{
+    QPointer<WriteJournalNotifier> self(this);
+    try {
+        if (e.tipo == Tipo::inspecao) {
+            if (e.leitura.idsInspecoes) {
+                co_return true;
+            }
+            InspecaoRepository &insp =
+                _container->get<InspecaoProviders>().inspecaoRepositoryProvider();
+            _verificando.insert(e.id);
+            Q_EMIT entradasChanged();
+            QCoro::Task<QList<InspecaoTecnicaCompleta>> leitura =
+                comLimite(insp.buscarInspecoesPorOP(e.codOp), _clock, kReadBackLimitMs);
+            const QList<InspecaoTecnicaCompleta> lista = co_await std::move(leitura);
+            if (!self) {
+                co_return false;
+            }
+            _verificando.remove(e.id);
+            Q_EMIT entradasChanged();
+            QList<int> ids;
+            for (const auto &i : lista) {
+                ids.append(i.inspecao.idApInsp.value_or(-1));
+            }
+            e.leitura.idsInspecoes = ids;
+            co_return true;
+        }
+        if (!e.idApProd || e.tipo == Tipo::continuar) {
+            co_return true;
+        }
+        // A finish that waited closes with the total the logging has now that the entries before
+        // it are settled (a quantity discarded or refused is not in it): read fresh, since after
+        // a restart nothing of the logging is known.
+        const bool totalDoFim = e.tipo == Tipo::finalizar && !imediato;
+        // The figure the entry will be judged on (a stop is never judged on one).
+        const bool conhecida = e.tipo == Tipo::refugo  ? e.leitura.refugo.has_value()
+                               : e.tipo == Tipo::parada ? true
+                                                        : e.leitura.produzido.has_value();
+        if (!totalDoFim && conhecida) {
+            co_return true;
+        }
+        // Shown as being checked on the server meanwhile.
+        _verificando.insert(e.id);
+        Q_EMIT entradasChanged();
+        ApontamentoRepository &repo =
+            _container->get<ApontamentoProviders>().apontamentoRepositoryProvider();
+        QCoro::Task<QList<ApontamentoProducao>> leitura =
+            comLimite(repo.buscarApontamentosPorOP(e.codOp), _clock, kReadBackLimitMs);
+        const QList<ApontamentoProducao> lista = co_await std::move(leitura);
+        if (!self) {
+            co_return false;
+        }
+        _verificando.remove(e.id);
+        Q_EMIT entradasChanged();
+        for (const auto &a : lista) {
+            if (a.idApProd == e.idApProd) {
+                e.leitura.produzido = a.qtProduzida.value_or(0);
+                e.leitura.refugo = a.qtRefugo.value_or(0);
+                _leituras[*e.idApProd] = Leitura{e.leitura.produzido, e.leitura.refugo};
+                if (totalDoFim) {
+                    e.variaveis.insert(QStringLiteral("qtProduzida"), *e.leitura.produzido);
+                }
+                co_return true;
+            }
+        }
+        // The logging is not on the server: the write goes as it is and the server answers.
+        co_return true;
+    } catch (...) {
+        if (self) {
+            _verificando.remove(e.id);
+            Q_EMIT entradasChanged();
+            log(resumo(e) + QStringLiteral(": leitura antes do envio sem resposta (") +
+                errorText(std::current_exception()) + QStringLiteral("); aguarda"));
+        }
+    }
+    co_return false;
 }
 
 // --- retries and the operator's decisions --------------------------------------------------------
@@ -843,6 +1074,35 @@ void WriteJournalNotifier::_ajustarRetentativa()
 }
 
 void WriteJournalNotifier::tentarAgora() { _tentar(); }
+
+std::vector<JournalEntry> WriteJournalNotifier::avisos(std::optional<int> codOperador)
+{
+    std::vector<JournalEntry> out;
+    if (!_journal) {
+        return out;
+    }
+    try {
+        for (JournalEntry &e : _journal->avisos()) {
+            if (!codOperador || e.codOperador == *codOperador) {
+                out.push_back(std::move(e));
+            }
+        }
+    } catch (const std::exception &ex) {
+        log(QStringLiteral("não foi possível ler os avisos: ") + errorText(ex));
+    }
+    return out;
+}
+
+void WriteJournalNotifier::ciente(qint64 id)
+{
+    for (JournalEntry &e : avisos()) {
+        if (e.id == id) {
+            e.avisar = false;
+            _salvar(e);
+            log(resumo(e) + QStringLiteral(": visto pelo operador"));
+        }
+    }
+}
 
 void WriteJournalNotifier::ativarOperador(int codOperador)
 {

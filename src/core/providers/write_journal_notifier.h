@@ -7,6 +7,7 @@
 #include "domain/models/production_records.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <exception>
@@ -35,6 +36,11 @@ class WriteJournalNotifier : public QObject {
 public:
     static constexpr int kRetryMs = 5000;
     static constexpr int kReadBackLimitMs = 20'000;
+    // How long after a write was sent the server may still be working on it: longer than a
+    // server's own request limit. An unknown write whose logging reads unchanged is judged
+    // "not stored" only after this, and on two readings that agree. ORVANTO_PRAZO_SERVIDOR_S
+    // sets it in seconds.
+    static constexpr int kPrazoServidorMs = 60'000;
 
     enum class Desfecho { respondida, recusada, pendente };
     using Resposta = std::variant<std::monostate, ApontamentoProducao, ApontamentoRefugo,
@@ -61,9 +67,10 @@ public:
                                            int codigoMotivo, QString usrGravacao);
     QCoro::Task<Resultado> finalizar(ApontamentoProducao apontamento, int total,
                                      QString usrAlteracao, int codOperador);
-    // `inspecoesConhecidas`: the OP's inspection count as last read, when it was.
+    // `idsConhecidos`: the ids of the OP's inspections as last read, when they were (otherwise
+    // they are read before the inspection is sent).
     QCoro::Task<Resultado> registrarInspecao(RegistrarInspecaoTecnicaInput input, int codOperador,
-                                             std::optional<int> inspecoesConhecidas);
+                                             std::optional<QList<int>> idsConhecidos);
     // A "Continuar" whose announcement could not go out (the timer's connection was down): the
     // timer announces it again when its connection returns and closes the entry.
     void registrarContinuar(const TimerIdentifier &key);
@@ -85,6 +92,12 @@ public:
     void descartar(qint64 id);
     // Tries the waiting and unknown entries of the identified operators now.
     void tentarAgora();
+    // Closed entries the operator has yet to see (refused or discarded out of his sight), of one
+    // operator when given; ciente() takes one off that list.
+    [[nodiscard]] std::vector<JournalEntry> avisos(std::optional<int> codOperador = std::nullopt);
+    void ciente(qint64 id);
+    [[nodiscard]] int prazoServidorMs() const { return _prazoServidorMs; }
+    void setPrazoServidorMs(int ms) { _prazoServidorMs = ms; }
 
     // Texts of the list "Não enviados".
     [[nodiscard]] static QString descricao(const JournalEntry &e);
@@ -97,6 +110,8 @@ Q_SIGNALS:
     // inspection as read).
     void confirmada(const JournalEntry &entrada, const WriteJournalNotifier::Resposta &resposta);
     void recusada(const JournalEntry &entrada, const QString &erro);
+    // A write could not be journaled and went to the server unprotected (`oque`: what it is).
+    void semProtecao(const QString &oque);
 
 private:
     struct Espera;
@@ -113,9 +128,18 @@ private:
     // Reads an unknown entry back; answers whether the queue may go on.
     QCoro::Task<bool> _verificar(JournalEntry e);
     QCoro::Task<Resposta> _despachar(const JournalEntry &e);
+    // Reads what an entry about to go out for the first time is judged against later, where it
+    // is not known (the OP's inspections; the logging's figures); answers false when the reading
+    // failed and the entry must wait.
+    QCoro::Task<bool> _lerBase(JournalEntry &e, bool imediato);
+    // The server will answer a resend of this entry with the first answer, not run it twice.
+    [[nodiscard]] bool _reenvioSeguro(const JournalEntry &e) const;
+    // Keeps on disk what the last answer said of the server keeping keys.
+    void _lembrarChaves();
     std::optional<JournalEntry> _cabeca(const QString &fila);
     // The open entries as the disk holds them, with the changes the disk refused applied.
-    std::vector<JournalEntry> _abertas();
+    // `lida` (when given) tells whether the disk could be read at all.
+    std::vector<JournalEntry> _abertas(bool *lida = nullptr);
     // Writes the entry's new state; when the disk refuses, the state is kept in memory so that
     // the queue never takes the entry for what it was before (a write answered must not be
     // sent again because its answer could not be recorded).
@@ -134,7 +158,9 @@ private:
     QSet<qint64> _verificando;                        // entries being read back
     std::map<qint64, std::shared_ptr<Espera>> _esperas; // callers waiting for their entry
     std::map<int, Leitura> _leituras;                 // per logging: the figures last known
-    std::map<int, int> _inspecoes;                    // per OP: the inspection count last known
+    std::map<qint64, QDateTime> _inalteradas;         // unknown entries: first "unchanged" reading
+    int _prazoServidorMs = kPrazoServidorMs;
+    bool _honraChaves = false; // as last kept on disk
     std::map<int, int> _paradas;                      // per logging: the stop last recorded
     std::map<qint64, JournalEntry> _naoGravadas;      // states the disk refused
     TimerHandle _retentativa;

@@ -1,4 +1,5 @@
 #include "core/services/graphql_service.h"
+#include "core/services/corpo_de_uma_vez.h"
 #include "core/services/tls_trust.h"
 
 #include "core/helper/logging.h"
@@ -10,38 +11,9 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QCoro/QCoroNetworkReply>
-#include <cstring>
 #include <memory>
 
 namespace {
-
-// The body of a write: read once, never rewound. Before Qt sends a request again on a new
-// connection it rewinds the body; this one refuses, so the reply ends with ContentReSendError
-// instead of a second copy of the write reaching the server.
-class CorpoDeUmaVez final : public QIODevice {
-public:
-    explicit CorpoDeUmaVez(QByteArray data) : _data(std::move(data))
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool reset() override { return false; }
-    [[nodiscard]] qint64 size() const override { return _data.size(); }
-
-protected:
-    qint64 readData(char *out, qint64 max) override
-    {
-        const qint64 n = std::min<qint64>(max, _data.size() - pos());
-        if (n <= 0) {
-            return 0;
-        }
-        std::memcpy(out, _data.constData() + pos(), static_cast<size_t>(n));
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray _data;
-};
 
 // What happened to one request while it ran.
 struct Andamento {
@@ -83,6 +55,20 @@ QCoro::Task<QJsonObject> GraphQLService::query(QString document, std::optional<J
 QCoro::Task<QJsonObject> GraphQLService::mutate(QString document, JObject variables)
 {
     return _send(std::move(document), std::move(variables), true);
+}
+
+bool GraphQLService::respostaUtil(int status, const QByteArray &body)
+{
+    if (status >= 500 || status == 408 || status == 429) {
+        return false;
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        return false;
+    }
+    const QJsonObject answer = doc.object();
+    return answer.contains(QStringLiteral("errors")) || answer.value(QStringLiteral("data")).isObject();
 }
 
 QJsonObject GraphQLService::readAnswer(int status, const QByteArray &responseBody)
@@ -153,6 +139,8 @@ QCoro::Task<QJsonObject> GraphQLService::_send(QString document, std::optional<J
     // lives as long as the container whose teardown ends the calls first).
     ConexaoServidor *conexao = _conexao.get();
     conexao->tentativa();
+    const QByteArray chave = escrita ? std::exchange(_proximaChave, QString()).toUtf8() : QByteArray();
+    bool *honraChaves = &_honraChaves;
     auto andamento = std::make_shared<Andamento>();
     try {
         QNetworkRequest request{QUrl(_endpoint)};
@@ -164,6 +152,10 @@ QCoro::Task<QJsonObject> GraphQLService::_send(QString document, std::optional<J
             // HTTP/1.1, whose resending is the one the body above refuses.
             request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
             request.setHeader(QNetworkRequest::ContentLengthHeader, encoded.size());
+            if (!chave.isEmpty()) {
+                request.setRawHeader(QByteArrayLiteral("Idempotency-Key"), chave);
+                OLOG(lcGraphQL) << QStringLiteral("🔵 Idempotency-Key: ") + QString::fromUtf8(chave);
+            }
             auto *corpo = new CorpoDeUmaVez(encoded);
             reply.reset(_network->post(request, corpo));
             corpo->setParent(reply.get());
@@ -200,9 +192,34 @@ QCoro::Task<QJsonObject> GraphQLService::_send(QString document, std::optional<J
                                     : QStringLiteral("🔴 Pedido não chegou ao servidor"));
             throw GraphQLException(QStringLiteral("Network Error: ") + causa, {}, entrega);
         }
-        conexao->registrar(Entrega::respondida);
         const int status = statusAttr.toInt();
-        co_return readAnswer(status, reply->readAll());
+        const QByteArray corpo = reply->readAll();
+        const bool util = respostaUtil(status, corpo);
+        if (!chave.isEmpty() && (util || reply->rawHeader(QByteArrayLiteral("Idempotency-Key")) == chave)) {
+            // What the server answers a keyed write says whether it keeps keys now (a gateway's
+            // page in front of it says nothing).
+            *honraChaves = reply->rawHeader(QByteArrayLiteral("Idempotency-Key")) == chave;
+        }
+        if (!util) {
+            // Something answered (a gateway, a login page, a server failing): whether the
+            // request ran is unknown, and the server is not known to be back.
+            conexao->registrar(Entrega::semResposta);
+            OLOG(lcGraphQL) << QStringLiteral("🔴 Resposta sem GraphQL (HTTP %1): o servidor pode "
+                                              "ou não ter executado o pedido")
+                                   .arg(status);
+            QString mensagem;
+            try {
+                (void)readAnswer(status, corpo);
+                mensagem = QStringLiteral("HTTP Error: ") + QString::number(status);
+            } catch (const GraphQLException &g) {
+                throw GraphQLException(g.message(), g.errors(), Entrega::semResposta);
+            } catch (const std::exception &e) {
+                mensagem = QStringLiteral("Network Error: ") + errorText(e);
+            }
+            throw GraphQLException(mensagem, {}, Entrega::semResposta);
+        }
+        conexao->registrar(Entrega::respondida);
+        co_return readAnswer(status, corpo);
     } catch (const GraphQLException &e) {
         if (e.entrega() == Entrega::respondida) {
             OLOG(lcGraphQL) << QStringLiteral("🔴 GraphQL Exception caught: ") + e.text();

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QNetworkAccessManager;
 
@@ -43,6 +44,17 @@ private:
 // "sent, no answer" (GraphQLException::entrega() == Entrega::semResposta) for the caller to
 // find out what the server did. A write also gives up after writeTimeoutMs without an answer.
 // Reads keep Qt's behaviour and have no time limit.
+//
+// Only a GraphQL answer (a JSON object with `data` or `errors`) is an answer. An HTTP 5xx, 408 or
+// 429, and any body that is not a GraphQL answer (a gateway's error page, a Wi-Fi login page,
+// an unreadable 200) is no usable answer: the request got somewhere, but nothing says whether the
+// server ran it, so it fails as "sent, no answer" (Entrega::semResposta) with the text it always
+// had ("HTTP Error: 502", ...), and the connection does not count as online.
+//
+// Idempotency keys. A write may carry an `Idempotency-Key` header (see setChaveDoProximoEnvio):
+// a server that honours it answers a repeated key with the first answer instead of running the
+// write again, and says so by echoing the header. honraChaves() tells what the last answer to a
+// keyed write said (echoed or not); setHonraChaves() starts it from what an earlier run learnt.
 class GraphQLService {
 public:
     static constexpr int kWriteTimeoutMs = 20'000;
@@ -57,6 +69,21 @@ public:
     [[nodiscard]] ConexaoServidor &conexao() { return *_conexao; }
     [[nodiscard]] int writeTimeoutMs() const { return _writeTimeoutMs; }
     void setWriteTimeoutMs(int ms) { _writeTimeoutMs = ms; }
+
+    // The key the next write (the next mutate call) carries in its Idempotency-Key header; it
+    // is taken by that call as it starts, so set it right before calling the code that sends the
+    // write. An empty key sends no header.
+    void setChaveDoProximoEnvio(QString chave) { _proximaChave = std::move(chave); }
+    // Clears a key that no write took (the caller's code failed before sending); answers whether
+    // one was left.
+    bool descartarChaveNaoUsada() { return !std::exchange(_proximaChave, QString()).isEmpty(); }
+    // The server has echoed an Idempotency-Key: it answers a repeated key without running the
+    // write twice.
+    [[nodiscard]] bool honraChaves() const { return _honraChaves; }
+    void setHonraChaves(bool honra) { _honraChaves = honra; }
+
+    // Whether an HTTP answer is a GraphQL answer the client can act on (see above).
+    [[nodiscard]] static bool respostaUtil(int status, const QByteArray &body);
 
     // Reads and writes alike. Without variables the body has no "variables" member.
     QCoro::Task<QJsonObject> query(QString document, std::optional<JObject> variables = std::nullopt);
@@ -75,4 +102,6 @@ private:
     QNetworkAccessManager *_network;
     std::unique_ptr<ConexaoServidor> _conexao;
     int _writeTimeoutMs = kWriteTimeoutMs;
+    QString _proximaChave;
+    bool _honraChaves = false;
 };

@@ -1,4 +1,5 @@
 #include "core/services/rest_client.h"
+#include "core/services/corpo_de_uma_vez.h"
 #include "core/services/tls_trust.h"
 
 #include <QHttpMultiPart>
@@ -31,7 +32,18 @@ QCoro::Task<HttpResponse> RestClient::send(Request request)
         r.setRawHeader(name, value);
     }
     QNetworkReply *reply = nullptr;
-    if (request.hasBody) {
+    const bool escrita = request.method != "GET" && request.method != "HEAD";
+    if (escrita) {
+        // A write goes out once: its body cannot be rewound, so Qt cannot send it again on a
+        // new connection by itself (a bodiless DELETE gets an empty body of the same kind), and
+        // HTTP/1.1 is the layer whose resending that stops.
+        r.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        const QByteArray corpo = request.hasBody ? request.body : QByteArray();
+        r.setHeader(QNetworkRequest::ContentLengthHeader, corpo.size());
+        auto *device = new CorpoDeUmaVez(corpo);
+        reply = _network->sendCustomRequest(r, request.method, device);
+        device->setParent(reply);
+    } else if (request.hasBody) {
         reply = _network->sendCustomRequest(r, request.method, request.body);
     } else {
         reply = _network->sendCustomRequest(r, request.method);
@@ -139,6 +151,10 @@ QCoro::Task<HttpResponse> RestClient::finish(QNetworkReply *raw, QPointer<QObjec
     if (!status.isValid()) {
         if (reply->error() == QNetworkReply::OperationCanceledError) {
             throw RequestCancelledError(); // aborted from outside (the client going down)
+        }
+        if (reply->error() == QNetworkReply::ContentReSendError) {
+            // The connection closed after the write went out; it is not sent again.
+            throw TransportError(QStringLiteral("a conexão caiu depois do envio, antes da resposta"));
         }
         throw TransportError(tls::transportErrorText(*reply));
     }

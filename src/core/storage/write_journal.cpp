@@ -3,6 +3,7 @@
 #include "core/helper/errors.h"
 #include "core/storage/box_store.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -53,6 +54,11 @@ std::optional<int> opcionalDe(const QVariant &v)
 
 // A text for a NOT NULL column: a null QString binds as NULL.
 QString naoNulo(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+QString dataTexto(const QDateTime &t)
+{
+    return t.isValid() ? t.toString(Qt::ISODateWithMs) : QStringLiteral("");
+}
 
 QString jsonTexto(const QJsonObject &o)
 {
@@ -138,6 +144,13 @@ QJsonObject JournalEntry::leituraJson(const Leitura &l)
     put("refugo", l.refugo);
     put("paradaAberta", l.paradaAberta);
     put("inspecoes", l.inspecoes);
+    if (l.idsInspecoes) {
+        QJsonArray ids;
+        for (int id : *l.idsInspecoes) {
+            ids.append(id);
+        }
+        o.insert(QStringLiteral("idsInspecoes"), ids);
+    }
     return o;
 }
 
@@ -147,7 +160,16 @@ JournalEntry::Leitura JournalEntry::leituraDeJson(const QJsonObject &o)
         const QJsonValue v = o.value(QLatin1String(k));
         return v.isDouble() ? std::optional<int>(v.toInt()) : std::nullopt;
     };
-    return Leitura{get("produzido"), get("refugo"), get("paradaAberta"), get("inspecoes")};
+    Leitura l{get("produzido"), get("refugo"), get("paradaAberta"), get("inspecoes"), std::nullopt};
+    const QJsonValue ids = o.value(QStringLiteral("idsInspecoes"));
+    if (ids.isArray()) {
+        QList<int> lista;
+        for (const QJsonValue &v : ids.toArray()) {
+            lista.append(v.toInt());
+        }
+        l.idsInspecoes = lista;
+    }
+    return l;
 }
 
 WriteJournal::WriteJournal(const QString &path, QObject *parent)
@@ -189,6 +211,31 @@ WriteJournal::WriteJournal(const QString &path, QObject *parent)
                .arg(QLatin1String(kTable)));
     pragma(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_estado ON %1(estado)")
                .arg(QLatin1String(kTable)));
+    // What is known of each server: whether it keeps Idempotency-Keys.
+    pragma(QStringLiteral("CREATE TABLE IF NOT EXISTS journal_servidor (endpoint TEXT PRIMARY KEY, "
+                          "honra_chaves INTEGER NOT NULL)"));
+    // Columns added after the first version: a journal written by it gains them empty.
+    {
+        QSqlQuery info(db);
+        if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(kTable)))) {
+            throw AppException(QStringLiteral("Erro ao preparar o registro de envios: ") +
+                               info.lastError().text());
+        }
+        QStringList colunas;
+        while (info.next()) {
+            colunas << info.value(1).toString();
+        }
+        const std::pair<const char *, const char *> novas[] = {
+            {"chave", "TEXT NOT NULL DEFAULT ''"},
+            {"enviado_em", "TEXT NOT NULL DEFAULT ''"},
+            {"avisar", "INTEGER NOT NULL DEFAULT 0"}};
+        for (const auto &[nome, tipo] : novas) {
+            if (!colunas.contains(QLatin1String(nome))) {
+                pragma(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                           .arg(QLatin1String(kTable), QLatin1String(nome), QLatin1String(tipo)));
+            }
+        }
+    }
     // The previous run may have sent these before it ended: unknown now.
     QSqlQuery q(db);
     q.prepare(QStringLiteral("UPDATE %1 SET estado = 'incerto' WHERE estado = 'enviando'")
@@ -211,10 +258,14 @@ qint64 WriteJournal::add(JournalEntry &e)
     const QDateTime agora = QDateTime::currentDateTime();
     e.criado = agora;
     e.atualizado = agora;
+    if (e.chave.isEmpty()) {
+        e.chave = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
     QSqlQuery q(QSqlDatabase::database(_connection));
     q.prepare(QStringLiteral("INSERT INTO %1(criado, atualizado, tipo, operacao, variaveis, "
                              "leitura, cod_op, id_ap_prod, cod_maq, cod_operador, estado, "
-                             "tentativas, motivo) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                             "tentativas, motivo, chave, enviado_em, avisar) "
+                             "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                   .arg(QLatin1String(kTable)));
     q.addBindValue(agora.toString(Qt::ISODateWithMs));
     q.addBindValue(agora.toString(Qt::ISODateWithMs));
@@ -229,6 +280,9 @@ qint64 WriteJournal::add(JournalEntry &e)
     q.addBindValue(JournalEntry::estadoTexto(e.estado));
     q.addBindValue(e.tentativas);
     q.addBindValue(naoNulo(e.motivo));
+    q.addBindValue(naoNulo(e.chave));
+    q.addBindValue(dataTexto(e.enviadoEm));
+    q.addBindValue(e.avisar ? 1 : 0);
     executar(q, QStringLiteral("gravar"));
     e.id = q.lastInsertId().toLongLong();
     Q_EMIT changed();
@@ -240,7 +294,8 @@ void WriteJournal::save(JournalEntry &e)
     e.atualizado = QDateTime::currentDateTime();
     QSqlQuery q(QSqlDatabase::database(_connection));
     q.prepare(QStringLiteral("UPDATE %1 SET atualizado = ?, variaveis = ?, leitura = ?, "
-                             "estado = ?, tentativas = ?, motivo = ? WHERE id = ?")
+                             "estado = ?, tentativas = ?, motivo = ?, chave = ?, enviado_em = ?, "
+                             "avisar = ? WHERE id = ?")
                   .arg(QLatin1String(kTable)));
     q.addBindValue(e.atualizado.toString(Qt::ISODateWithMs));
     q.addBindValue(jsonTexto(e.variaveis));
@@ -248,6 +303,9 @@ void WriteJournal::save(JournalEntry &e)
     q.addBindValue(JournalEntry::estadoTexto(e.estado));
     q.addBindValue(e.tentativas);
     q.addBindValue(naoNulo(e.motivo));
+    q.addBindValue(naoNulo(e.chave));
+    q.addBindValue(dataTexto(e.enviadoEm));
+    q.addBindValue(e.avisar ? 1 : 0);
     q.addBindValue(e.id);
     executar(q, QStringLiteral("atualizar"));
     Q_EMIT changed();
@@ -259,7 +317,7 @@ std::vector<JournalEntry> WriteJournal::select(const QString &where)
     QSqlQuery q(QSqlDatabase::database(_connection));
     q.prepare(QStringLiteral("SELECT id, criado, atualizado, tipo, operacao, variaveis, leitura, "
                              "cod_op, id_ap_prod, cod_maq, cod_operador, estado, tentativas, "
-                             "motivo FROM %1 %2 ORDER BY id")
+                             "motivo, chave, enviado_em, avisar FROM %1 %2 ORDER BY id")
                   .arg(QLatin1String(kTable), where));
     executar(q, QStringLiteral("ler"));
     while (q.next()) {
@@ -283,6 +341,9 @@ std::vector<JournalEntry> WriteJournal::select(const QString &where)
         e.estado = *estado;
         e.tentativas = q.value(12).toInt();
         e.motivo = q.value(13).toString();
+        e.chave = q.value(14).toString();
+        e.enviadoEm = QDateTime::fromString(q.value(15).toString(), Qt::ISODateWithMs);
+        e.avisar = q.value(16).toInt() != 0;
         out.push_back(std::move(e));
     }
     return out;
@@ -302,12 +363,36 @@ std::vector<JournalEntry> WriteJournal::abertas()
     return select(QStringLiteral("WHERE ") + abertasSql());
 }
 
+bool WriteJournal::honraChaves(const QString &endpoint)
+{
+    QSqlQuery q(QSqlDatabase::database(_connection));
+    q.prepare(QStringLiteral("SELECT honra_chaves FROM journal_servidor WHERE endpoint = ?"));
+    q.addBindValue(endpoint);
+    executar(q, QStringLiteral("ler o servidor"));
+    return q.next() && q.value(0).toInt() != 0;
+}
+
+void WriteJournal::setHonraChaves(const QString &endpoint, bool honra)
+{
+    QSqlQuery q(QSqlDatabase::database(_connection));
+    q.prepare(QStringLiteral("INSERT INTO journal_servidor(endpoint, honra_chaves) VALUES(?, ?) "
+                             "ON CONFLICT(endpoint) DO UPDATE SET honra_chaves = excluded.honra_chaves"));
+    q.addBindValue(endpoint);
+    q.addBindValue(honra ? 1 : 0);
+    executar(q, QStringLiteral("gravar o servidor"));
+}
+
+std::vector<JournalEntry> WriteJournal::avisos()
+{
+    return select(QStringLiteral("WHERE avisar = 1 AND NOT (") + abertasSql() + QStringLiteral(")"));
+}
+
 std::vector<JournalEntry> WriteJournal::todas() { return select(QString()); }
 
 int WriteJournal::purgeFechadas(const QDateTime &antes)
 {
     QSqlQuery q(QSqlDatabase::database(_connection));
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE NOT (%2) AND atualizado < ?")
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE NOT (%2) AND avisar = 0 AND atualizado < ?")
                   .arg(QLatin1String(kTable), abertasSql()));
     q.addBindValue(antes.toString(Qt::ISODateWithMs));
     executar(q, QStringLiteral("limpar"));

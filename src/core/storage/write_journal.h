@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -72,7 +73,8 @@ struct JournalEntry {
         std::optional<int> produzido;
         std::optional<int> refugo;
         std::optional<int> paradaAberta; // reason code of the stop this client last recorded
-        std::optional<int> inspecoes;    // the OP's inspections
+        std::optional<int> inspecoes;    // the OP's inspection count (entries of older versions)
+        std::optional<QList<int>> idsInspecoes; // the ids of the OP's inspections before the send
     };
 
     qint64 id = 0;
@@ -89,6 +91,13 @@ struct JournalEntry {
     Estado estado = Estado::aguardando;
     int tentativas = 0; // times sent
     QString motivo;     // the refusal, or why the operator must decide
+    // The Idempotency-Key of every send of this entry, made when it is journaled. Empty for an
+    // entry a previous version sent without one: such an entry is never resent on its key.
+    QString chave;
+    QDateTime enviadoEm; // when it was last handed to the network
+    // A closed entry the operator has not seen close (refused or discarded while its screen was
+    // gone): listed until he acknowledges it.
+    bool avisar = false;
 
     [[nodiscard]] bool aberta() const
     {
@@ -127,8 +136,13 @@ public:
     [[nodiscard]] std::optional<JournalEntry> entry(qint64 id);
     // Open entries, oldest first.
     [[nodiscard]] std::vector<JournalEntry> abertas();
+    // Closed entries still to be acknowledged by the operator (JournalEntry::avisar), oldest first.
+    [[nodiscard]] std::vector<JournalEntry> avisos();
     // Every entry, oldest first (closed ones too, for as long as they are kept).
     [[nodiscard]] std::vector<JournalEntry> todas();
+    // Whether the server at `endpoint` was last seen keeping Idempotency-Keys (false when unknown).
+    [[nodiscard]] bool honraChaves(const QString &endpoint);
+    void setHonraChaves(const QString &endpoint, bool honra);
     // Drops closed entries last changed before `antes`; answers how many.
     int purgeFechadas(const QDateTime &antes);
 

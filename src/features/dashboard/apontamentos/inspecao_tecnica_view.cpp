@@ -581,8 +581,14 @@ QCoro::Task<> InspecaoTecnicaView::_registrarInspecao()
     const int codOp = _args.codOp;
     // The OP's inspections as last read: what a reading back compares with.
     const auto &lista = providers.inspecoesPorOPProvider(codOp).peek();
-    const std::optional<int> conhecidas =
-        lista.hasData() ? std::optional<int>(static_cast<int>(lista.value().size())) : std::nullopt;
+    std::optional<QList<int>> conhecidas;
+    if (lista.hasData()) {
+        QList<int> ids;
+        for (const auto &i : lista.value()) {
+            ids.append(i.inspecao.idApInsp.value_or(-1));
+        }
+        conhecidas = ids;
+    }
     // In a statement of its own: g++ 12 may destroy a temporary of a co_await operand twice.
     QCoro::Task<WriteJournalNotifier::Resultado> envio =
         journal.registrarInspecao(*input, _args.codOperador, conhecidas);

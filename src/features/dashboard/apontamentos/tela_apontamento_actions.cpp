@@ -223,14 +223,13 @@ QCoro::Task<> TelaApontamentoView::_finalizarApontamento()
     }
     const DesfechoEscrita desfecho = co_await fl.finalizarApontamento(total);
     if (desfecho == DesfechoEscrita::pendente) {
-        // The finish waits in the journal: the timer stays as it was until it is confirmed.
-        if (timer && antesDoReset) {
-            timer->restore(*antesDoReset);
-        }
-        if (alive) {
-            Notices::warning(alive, QStringLiteral("Finalização guardada: será enviada quando a "
-                                                   "conexão voltar. O cronômetro segue como "
-                                                   "estava."),
+        // The finish waits in the journal and the logging is over on this terminal: the timer
+        // stays stopped and the flow has left the screen. Should the server refuse it later,
+        // the refusal is listed for the operator to decide.
+        if (janela) {
+            Notices::warning(janela, QStringLiteral("Finalização guardada: será enviada quando a "
+                                                    "conexão voltar. O apontamento foi encerrado "
+                                                    "neste terminal."),
                              6000);
         }
         co_return;

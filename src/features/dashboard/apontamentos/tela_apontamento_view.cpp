@@ -61,6 +61,22 @@ TelaApontamentoView::TelaApontamentoView(StateContainer &container, QWidget *par
             [this](const JournalEntry &e) { _aoConfirmarPendente(e); });
     connect(&journal, &WriteJournalNotifier::recusada, this,
             [this](const JournalEntry &e, const QString &erro) { _aoRecusarPendente(e, erro); });
+    // Quantities still waiting count against the department's limit.
+    connect(&journal, &WriteJournalNotifier::entradasChanged, this, [this] {
+        if (_control) {
+            _buildCombinedControlWidget();
+        }
+    });
+    connect(&journal, &WriteJournalNotifier::semProtecao, this, [this](const QString &oque) {
+        if (QWidget *janela = window(); janela && isVisible()) {
+            Notices::warning(janela,
+                             QStringLiteral("Atenção: não foi possível guardar neste terminal (") +
+                                 oque +
+                                 QStringLiteral("). Se a conexão falhar, o registro pode se "
+                                                "perder."),
+                             8000);
+        }
+    });
     connect(&_container->graphQL().conexao(), &ConexaoServidor::estadoChanged, this,
             [this] { _aoMudarConexao(); });
     _onFlowChanged();
@@ -628,6 +644,10 @@ void TelaApontamentoView::_buildCombinedControlWidget()
         }
         in.qtdeMaxima = entry->qtdeMaxima;
         in.qtdeJaApontada = entry->qtdeProduzida;
+        if (s.apontamentoAtivo && s.apontamentoAtivo->idApProd) {
+            in.qtdeJaApontada += _container->get<WriteJournalNotifier>().producaoPendente(
+                *s.apontamentoAtivo->idApProd);
+        }
         in.departamentoCompleto = entry->qtdeMaxima && entry->qtdeProduzida >= *entry->qtdeMaxima;
     }
     _control->setInputs(in);

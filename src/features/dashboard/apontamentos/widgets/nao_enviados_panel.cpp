@@ -2,12 +2,15 @@
 
 #include "core/providers/write_journal_notifier.h"
 #include "core/widgets/icons.h"
+#include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QCoro/QCoroTask>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,6 +36,23 @@ QColor corDa(const JournalEntry &e, bool verificando)
     }
     return e.estado == JournalEntry::Estado::decidir ? QColor(0xC6, 0x28, 0x28)
                                                      : QColor(0xE6, 0x51, 0x00);
+}
+
+// The question asked before the operator's decision on an entry takes effect, naming the entry.
+OverlayDialog *confirmacao(QWidget *ancora, const QString &titulo, const QString &pergunta,
+                           const QString &acao, const QColor &cor)
+{
+    auto *d = OverlayDialog::open(ancora, {.title = titulo, .maxWidth = 460});
+    auto *texto = ui::label(pergunta, 14, QFont::Normal, QColor(0, 0, 0, 222));
+    texto->setTextFormat(Qt::PlainText);
+    texto->setWordWrap(true);
+    d->body()->addWidget(texto);
+    d->addAction(QStringLiteral("Cancelar"), false);
+    QPushButton *sim = d->addAction(acao, true, true);
+    sim->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                      "padding: 8px 20px; border-radius: 20px; }")
+                           .arg(Theme::css(cor)));
+    return d;
 }
 
 } // namespace
@@ -173,11 +193,16 @@ void NaoEnviadosPanel::reconstruir()
     _textos.clear();
     _reenviar.clear();
     _descartar.clear();
+    _cientes.clear();
     if (!_journal || !_codOperador) {
         hide();
         return;
     }
-    const std::vector<JournalEntry> entradas = _journal->pendentes(*_codOperador);
+    std::vector<JournalEntry> entradas = _journal->pendentes(*_codOperador);
+    // Refused or discarded out of the operator's sight: listed until he has seen them.
+    for (JournalEntry &e : _journal->avisos(*_codOperador)) {
+        entradas.push_back(std::move(e));
+    }
     if (entradas.empty()) {
         hide();
         return;
@@ -216,22 +241,56 @@ void NaoEnviadosPanel::reconstruir()
                 ui::outlinedButton(QStringLiteral("Descartar"), Colors::danger, {}, linha);
             descartar->setAccessibleName(QStringLiteral("Descartar: ") + oque);
             const qint64 id = e.id;
-            connect(reenviar, &QPushButton::clicked, this, [this, id] {
-                if (_journal) {
-                    _journal->reenviar(id);
-                }
-            });
-            connect(descartar, &QPushButton::clicked, this, [this, id] {
-                if (_journal) {
-                    _journal->descartar(id);
-                }
-            });
+            connect(reenviar, &QPushButton::clicked, this,
+                    [this, id, oque] { decidir(id, oque, true); });
+            connect(descartar, &QPushButton::clicked, this,
+                    [this, id, oque] { decidir(id, oque, false); });
             h->addWidget(reenviar, 0, Qt::AlignVCenter);
             h->addWidget(descartar, 0, Qt::AlignVCenter);
             _reenviar << reenviar;
             _descartar << descartar;
+        } else if (!e.aberta()) {
+            auto *ciente = ui::outlinedButton(QStringLiteral("Ciente"), Colors::primary, {}, linha);
+            ciente->setAccessibleName(QStringLiteral("Ciente: ") + oque);
+            const qint64 id = e.id;
+            connect(ciente, &QPushButton::clicked, this, [this, id] {
+                if (_journal) {
+                    _journal->ciente(id);
+                }
+            });
+            h->addWidget(ciente, 0, Qt::AlignVCenter);
+            _cientes << ciente;
         }
         _lista->addWidget(linha);
     }
     show();
+}
+
+QCoro::Task<> NaoEnviadosPanel::decidir(qint64 id, QString oque, bool reenviar)
+{
+    // One question at a time: the list may rebuild under the dialog, the decision goes by id.
+    if (_pergunta) {
+        co_return;
+    }
+    QPointer<NaoEnviadosPanel> self(this);
+    _pergunta = reenviar ? confirmacao(window(), QStringLiteral("Reenviar"),
+                                       QStringLiteral("Enviar de novo ao servidor: ") + oque +
+                                           QStringLiteral("? Se o servidor já o tiver, ele "
+                                                          "será contado duas vezes."),
+                                       QStringLiteral("Reenviar"), Colors::primary)
+                         : confirmacao(window(), QStringLiteral("Descartar"),
+                                       QStringLiteral("Descartar ") + oque +
+                                           QStringLiteral("? Ele não será enviado ao servidor."),
+                                       QStringLiteral("Descartar"), Colors::danger);
+    // Answered, the question is over at once (the dialog itself goes a moment later).
+    connect(_pergunta, &OverlayDialog::finished, this, [this] { _pergunta = nullptr; });
+    const std::optional<bool> resposta = co_await _pergunta->resultAs<bool>();
+    if (!self || !resposta.value_or(false) || !_journal) {
+        co_return;
+    }
+    if (reenviar) {
+        _journal->reenviar(id);
+    } else {
+        _journal->descartar(id);
+    }
 }

@@ -5,11 +5,13 @@
 #include <QFrame>
 #include <QList>
 #include <QPointer>
+#include <QCoro/QCoroTask>
 #include <optional>
 
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class OverlayDialog;
 class WriteJournalNotifier;
 
 // The connection to the server as the logging screen shows it: a dot and "online", "sem conexão"
@@ -36,8 +38,10 @@ private:
 
 // "Não enviados": what the operator typed that the server does not have yet (waiting for the
 // connection, or sent without an answer and still to be checked), one line per entry with its
-// state, and "Reenviar" / "Descartar" on the entries the operator must decide. Hidden while
-// nothing of the operator waits. The card brings 16 pixels of space below it.
+// state, and "Reenviar" / "Descartar" (each confirmed in a dialog that names the entry) on the
+// entries the operator must decide; entries the server refused out of his sight stay listed with
+// the server's text and "Ciente" until he has seen them. Hidden while nothing of the operator
+// waits. The card brings 16 pixels of space below it.
 class NaoEnviadosPanel : public QWidget {
     Q_OBJECT
 public:
@@ -53,10 +57,13 @@ public:
     [[nodiscard]] QStringList linhas() const;
     [[nodiscard]] QList<QPushButton *> botoesReenviar() const { return _reenviar; }
     [[nodiscard]] QList<QPushButton *> botoesDescartar() const { return _descartar; }
+    [[nodiscard]] QList<QPushButton *> botoesCiente() const { return _cientes; }
 
 private:
     void reconstruir();
     void agendar();
+    // "Reenviar" / "Descartar" once the operator confirmed it in a dialog naming the entry.
+    QCoro::Task<> decidir(qint64 id, QString oque, bool reenviar);
 
     QPointer<WriteJournalNotifier> _journal;
     std::optional<int> _codOperador;
@@ -65,5 +72,7 @@ private:
     QList<QLabel *> _textos;
     QList<QPushButton *> _reenviar;
     QList<QPushButton *> _descartar;
+    QList<QPushButton *> _cientes;
     bool _agendado = false;
+    QPointer<OverlayDialog> _pergunta; // the question of a decision, while it is open
 };

@@ -1,6 +1,8 @@
 #include "data/services/file_upload_service.h"
 #include "core/helper/errors.h"
 #include "core/providers/produto_modelo_providers.h"
+#include "core/services/corpo_multipart.h"
+#include "core/services/rest_client.h"
 #include "data/services/produto_imagem_service.h"
 #include "presentation/widgets/pdf_attachment_section.h"
 #include "support/await.h"
@@ -9,7 +11,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
@@ -189,7 +190,7 @@ private Q_SLOTS:
         const QString path = writeFile(dir, "a.pdf", QByteArray(1024 * 1024, 'p'));
         auto *file = new QFile(path);
         QVERIFY(file->open(QIODevice::ReadOnly));
-        std::unique_ptr<QHttpMultiPart> mp(
+        std::unique_ptr<CorpoMultipart> mp(
             FileUploadService::buildMultipart("1", "produto", "a.pdf", file));
         QCOMPARE(file->parent(), mp.get());
         QCOMPARE(file->pos(), 0);
@@ -235,6 +236,28 @@ private Q_SLOTS:
         FileUploadService s(nam, server.baseUrl() + "/api");
         const QString got = run(s.uploadFile(path, "10011", "produto"));
         QVERIFY2(got.startsWith(expected), qPrintable(got));
+    }
+
+    // An upload goes out once: when its kept-alive connection drops after sending, Qt does not
+    // send the file again by itself; the call fails, and the next upload goes as always.
+    void anUploadIsSentOnceWhenTheConnectionDrops()
+    {
+        FakeBackend server;
+        server.on("GET", "/api/ping", ScriptedResponse::json(QJsonObject{}));
+        server.on("POST", "/api/pdfs/upload",
+                  ScriptedResponse::json(QJsonObject{{"success", true}, {"fileName", "a_1.pdf"}}));
+        server.on("POST", "/api/pdfs/upload", ScriptedResponse::dropped(), 1);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "a.pdf", "%PDF-1.4 x");
+        QNetworkAccessManager nam;
+        RestClient ping(nam);
+        th::await(ping.get(server.baseUrl() + "/api/ping")); // a kept-alive connection
+        FileUploadService s(nam, server.baseUrl() + "/api");
+        const QString got = run(s.uploadFile(path, "10011", "produto"));
+        QVERIFY2(got.startsWith("erro: "), qPrintable(got));
+        QVERIFY(!server.waitForRequests(server.requests().size() + 1, 300));
+        QCOMPARE(server.requests("/api/pdfs/upload").size(), 1);
+        QCOMPARE(run(s.uploadFile(path, "10011", "produto")), QString("a_1.pdf"));
     }
 
     void aSlowUploadRunsAsLongAsItMoves()

@@ -3,6 +3,7 @@
 #include "core/storage/box_store.h"
 #include "core/storage/write_journal.h"
 #include "core/helper/errors.h"
+#include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/test_env.h"
 #include "support/widget_helpers.h"
@@ -490,6 +491,41 @@ private Q_SLOTS:
         QVERIFY(th::waitUntil([&] { return syncs() == 2; }));
         QTest::qWait(50);
         QCOMPARE(syncs(), 2);
+    }
+
+    // A resume goes to the server after the stop of its logging that waits in the journal: held
+    // while the stop waits (here, for the operator's decision), said once the stop has reached
+    // the server.
+    void aResumeWaitsForAStopOfItsLogging()
+    {
+        Fixture f;
+        OpTimerNotifier &t = f.connected();
+        auto &journal = f.env.container().get<WriteJournalNotifier>();
+        journal.ativarOperador(5);
+        f.server.onGraphQL(QStringLiteral("iniciarParada"),
+                           ScriptedResponse::graphqlData(QStringLiteral("iniciarParada"), QJsonObject{{"idParada", 1}}));
+        f.server.onGraphQL(QStringLiteral("iniciarParada"), ScriptedResponse::text("{}", 500), 1);
+        ApontamentoProducao a;
+        a.idApProd = 88;
+        a.codOp = 1234;
+        a.codMaq = 7;
+        a.codDepto = 30;
+        a.qtProduzida = 0;
+        a.qtRefugo = 0;
+        t.pause(QStringLiteral("Setup"));
+        const auto parada = th::await(journal.registrarParada(a, 5, 1, QStringLiteral("Ana")));
+        QCOMPARE(parada.desfecho, WriteJournalNotifier::Desfecho::pendente);
+        QVERIFY(th::waitUntil([&] { return t.anuncioSegurado(); }));
+        f.server.clearWebSocketFrames();
+        t.start();
+        QVERIFY(t.state().isRunning());
+        QVERIFY(t.anuncioPendente());
+        QVERIFY(!th::waitUntil([&] { return !f.frames("START").isEmpty(); }, 300));
+
+        journal.reenviar(parada.id);
+        QVERIFY(f.waitForFrames("START", 1));
+        QCOMPARE(f.server.graphqlRequests(QStringLiteral("iniciarParada")).size(), 2);
+        QVERIFY(!t.anuncioSegurado());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "support/fake_backend.h"
 #include "support/widget_helpers.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -140,6 +141,59 @@ private Q_SLOTS:
     }
 
     // The real delay, once, on the system clock.
+    // A peer that completed the handshake and then went silent (a half-open connection): pings
+    // go unanswered, the connection counts as lost and the client connects again. A peer that
+    // answers pings keeps its one connection.
+    void aSilentPeerIsALostConnection()
+    {
+        QTcpServer mudo;
+        QVERIFY(mudo.listen(QHostAddress::LocalHost));
+        int aceitas = 0;
+        connect(&mudo, &QTcpServer::newConnection, &mudo, [&] {
+            while (QTcpSocket *sock = mudo.nextPendingConnection()) {
+                ++aceitas;
+                connect(sock, &QTcpSocket::readyRead, sock, [sock] {
+                    if (sock->property("aberto").toBool()) {
+                        sock->readAll(); // frames, pings included: never answered
+                        return;
+                    }
+                    const QByteArray pedido = sock->readAll();
+                    QByteArray chave;
+                    for (const QByteArray &linha : pedido.split('\n')) {
+                        if (linha.toLower().startsWith("sec-websocket-key:")) {
+                            chave = linha.mid(linha.indexOf(':') + 1).trimmed();
+                        }
+                    }
+                    const QByteArray aceite =
+                        QCryptographicHash::hash(QByteArray(chave + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"),
+                                                 QCryptographicHash::Sha1)
+                            .toBase64();
+                    sock->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                                "Connection: Upgrade\r\nSec-WebSocket-Accept: " + aceite + "\r\n\r\n");
+                    sock->setProperty("aberto", true);
+                });
+            }
+        });
+        FakeClock clock;
+        WebSocketService ws(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/timer").arg(mudo.serverPort())), clock,
+                            0);
+        ws.setHeartbeat(200, 300);
+        ws.connect();
+        QVERIFY(th::waitUntil([&] { return ws.isOpen(); }));
+        QVERIFY(th::waitUntil([&] { return !ws.isOpen(); }, 3000));
+        clock.advance(0);
+        QVERIFY(th::waitUntil([&] { return aceitas == 2 && ws.isOpen(); }, 3000));
+
+        FakeBackend server;
+        WebSocketService vivo(timerUrl(server.baseUrl()), clock, 0);
+        vivo.setHeartbeat(100, 300);
+        vivo.connect();
+        QVERIFY(th::waitUntil([&] { return vivo.isOpen(); }));
+        QTest::qWait(1000);
+        QVERIFY(vivo.isOpen());
+        QCOMPARE(server.webSocketConnectionsAccepted(), 1);
+    }
+
     void realReconnectDelayIsFiveSeconds()
     {
         FakeBackend server;

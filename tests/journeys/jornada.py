@@ -346,6 +346,33 @@ class Journey:
             return f"A APLICAÇÃO TERMINOU COM O CÓDIGO {p.returncode} ao fechar"
         return None
 
+    def close_app(self, timeout=20):
+        """Closes the client by its window's close button, as a user does, and waits until it has
+        ended on its own; one that stays open, or ends with an error, fails the journey."""
+        p = self.app_proc
+        self._check_alive()
+        for wid in self.x("search", "--onlyvisible", "--pid", str(p.pid), "--name", "^Orvanto$").split():
+            _send_delete_window(int(wid))
+        try:
+            p.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise JourneyFailure(f"a aplicação não fechou em {timeout} s depois do botão de fechar")
+        if p.returncode != 0:
+            raise JourneyFailure(f"a aplicação fechou com o código {p.returncode}")
+        self.app_proc = None
+        self.app = None
+
+    def reopen_app(self):
+        """Starts the client again on the same data folder, so what it keeps on disk is still
+        there; the log of the run before stays as orvanto-N.log."""
+        n = 1
+        while os.path.exists(os.path.join(self.work, f"orvanto-{n}.log")):
+            n += 1
+        with contextlib.suppress(OSError):
+            os.replace(os.path.join(self.work, "orvanto.log"), os.path.join(self.work, f"orvanto-{n}.log"))
+        self._geometry.clear()
+        self._start_app()
+
     def _stop_all(self):
         for proc in reversed(self._procs):
             if proc.poll() is None:

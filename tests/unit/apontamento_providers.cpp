@@ -1,5 +1,9 @@
 #include "core/providers/apontamento_providers.h"
 #include "core/providers/inspecao_providers.h"
+#include "core/providers/memoria_terminal.h"
+#include "core/providers/write_journal_notifier.h"
+#include "core/storage/box_store.h"
+#include "core/storage/write_journal.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/test_env.h"
@@ -272,6 +276,59 @@ private Q_SLOTS:
         (void)ap.buscarOperadorPorQrCodeProvider("CR1"); // the next read asks again
         QVERIFY(source.isLoadRunning());
         QTRY_VERIFY(!source.isLoadRunning());
+    }
+
+    // While the server cannot be reached, an operator identified on this terminal before is
+    // identified again from its memory and sees his running loggings as last read, without one
+    // whose finish waits in the journal, and a logging worked on here can be taken up again.
+    // A server that answers (even "not found") is never overruled by the memory.
+    void theTerminalRemembersForWhenTheServerIsAway()
+    {
+        FakeBackend server;
+        server.graphqlData("buscarOperadorPorCracha", operador(1));
+        const auto ap = [](int id) {
+            return QJsonObject{{"idApProd", id}, {"codOp", 26001}, {"codMaq", 302}, {"codDepto", 30},
+                               {"codOperador", 1}, {"qtProduzida", 20}, {"qtRefugo", 0}};
+        };
+        server.graphqlData("apontamentosAtivos", QJsonArray{ap(501), ap(502)});
+        TestEnv env(server.baseUrl(), true);
+        auto &providers = env.container().get<ApontamentoProviders>();
+        QCOMPARE(th::await(providers.buscarOperadorPorQrCodeProvider("CR1").future())->codOperador, 1);
+        QCOMPARE(th::await(providers.apontamentosAtivosProvider(1).future()).size(), 2);
+        ApontamentoFlowNotifier::Restauracao r{ApontamentoProducao::fromJson(ap(501)),
+                                               Departamento{30, "Corte"},
+                                               Maquina{302, "Cortadeira a Laser CL-01", 30, {}},
+                                               OrdemProducao::fromJson(QJsonObject{{"codOp", 26001}, {"status", "P"}}),
+                                               Operador::fromJson(operador(1))};
+        env.container().get<MemoriaTerminal>().lembrarRestauracao(r);
+        // The finish of 502 waits in the journal.
+        JournalEntry fim;
+        fim.tipo = JournalEntry::Tipo::finalizar;
+        fim.operacao = "finalizarApontamento";
+        fim.variaveis = QJsonObject{{"idApProd", 502}, {"qtProduzida", 20}, {"usrAlteracao", "João"}};
+        fim.codOp = 26001;
+        fim.idApProd = 502;
+        fim.codOperador = 1;
+        env.boxStore().journal().add(fim);
+
+        server.goAway();
+        env.restart();
+        auto &offline = env.container().get<ApontamentoProviders>();
+        const auto op = th::await(offline.buscarOperadorPorQrCodeProvider("CR1").future());
+        QVERIFY(op && op->nomeOperador == QStringLiteral("João"));
+        QVERIFY(!th::await(offline.buscarOperadorPorQrCodeProvider("CR9").future()));
+        const auto ativos = th::await(offline.apontamentosAtivosProvider(1).future());
+        QCOMPARE(ativos.size(), 1);
+        QCOMPARE(ativos.first().idApProd, std::optional<int>(501));
+        const auto lembrada = env.container().get<MemoriaTerminal>().restauracao(501);
+        QVERIFY(lembrada);
+        QCOMPARE(lembrada->maquina.descMaq, QStringLiteral("Cortadeira a Laser CL-01"));
+        QCOMPARE(lembrada->departamento.descDepto, QStringLiteral("Corte"));
+        QVERIFY(!env.container().get<MemoriaTerminal>().restauracao(502));
+        // Someone else's answer: the server says it no longer knows the badge.
+        QVERIFY(server.comeBack());
+        server.graphqlData("buscarOperadorPorCracha", QJsonValue::Null);
+        QVERIFY(!th::await(offline.buscarOperadorPorQrCodeProvider("CR1").future()));
     }
 
     // Every use of the machines-per-product source asks the server and keeps nothing.

@@ -1,4 +1,5 @@
 #include "core/providers/apontamento_flow_notifier.h"
+#include "core/providers/memoria_terminal.h"
 
 #include "core/helper/errors.h"
 #include "core/helper/logging.h"
@@ -188,6 +189,14 @@ void ApontamentoFlowNotifier::_publish(ApontamentoFlowState newState, bool apont
     _state = std::move(newState);
     if (replaced) {
         ++_apontamentoAtivoRevision;
+        // What this terminal needs to go on with the logging while the server is away.
+        if (_state.step == ApontamentoFlowStep::telaApontamento && _state.apontamentoAtivo &&
+            _state.departamentoSelecionado && _state.maquinaSelecionada && _state.opSelecionada &&
+            _state.operadorSelecionado) {
+            _providers->container().get<MemoriaTerminal>().lembrarRestauracao(
+                {*_state.apontamentoAtivo, *_state.departamentoSelecionado,
+                 *_state.maquinaSelecionada, *_state.opSelecionada, *_state.operadorSelecionado});
+        }
     }
     Q_EMIT stateChanged();
     if (replaced) {

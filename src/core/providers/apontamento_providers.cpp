@@ -1,6 +1,8 @@
 #include "core/providers/apontamento_providers.h"
 
 #include "core/helper/errors.h"
+#include "core/helper/logging.h"
+#include "core/providers/memoria_terminal.h"
 #include "core/providers/preferences_provider.h"
 #include "core/state/state_container.h"
 #include "data/repositories/apontamento_api_service.h"
@@ -18,7 +20,7 @@ void ProgressoOPNotifier::incrementarRefugo(int quantidade)
 
 ApontamentoProviders::ApontamentoProviders(StateContainer &container)
     : _container(&container), _apontamentosAtivos([this](const std::optional<int> &codOperador) {
-          return apontamentoRepositoryProvider().buscarApontamentosAtivos(codOperador);
+          return _carregarAtivos(codOperador);
       }),
       _opsDisponiveis([this](const std::optional<int> &codDepto) {
           return apontamentoRepositoryProvider().listarOPsDisponiveis(codDepto);
@@ -159,15 +161,53 @@ QCoro::Task<std::optional<Operador>> ApontamentoProviders::_carregarOperador(QSt
         operador = co_await apontamentoRepositoryProvider().consultarOperadorPorCracha(codigo);
     } catch (...) {
         falhou = true; // answered as "not found", like the repository's own lookup
+        // The server cannot be reached: an operator identified here before is known by his badge.
+        if (alive && servidorAusente(std::current_exception())) {
+            operador = _container->get<MemoriaTerminal>().operador(codigo);
+            if (operador) {
+                OLOG(lcApp) << QStringLiteral("💾 [TERMINAL] Servidor sem resposta: operador ") +
+                                   operador->nomeOperador +
+                                   QStringLiteral(" identificado pela memória do terminal");
+            }
+        }
     }
     if (alive) {
         if (falhou) {
             _crachasSemResposta.insert(codigo);
         } else {
             _crachasSemResposta.remove(codigo);
+            if (operador) {
+                _container->get<MemoriaTerminal>().lembrarOperador(codigo, *operador);
+            }
         }
     }
     co_return operador;
+}
+
+QCoro::Task<QList<ApontamentoProducao>>
+ApontamentoProviders::_carregarAtivos(std::optional<int> codOperador)
+{
+    QPointer<QObject> alive(&_guard);
+    std::exception_ptr erro;
+    try {
+        QCoro::Task<QList<ApontamentoProducao>> leitura =
+            apontamentoRepositoryProvider().buscarApontamentosAtivos(codOperador);
+        QList<ApontamentoProducao> lista = co_await std::move(leitura);
+        if (alive && codOperador) {
+            _container->get<MemoriaTerminal>().lembrarAtivos(*codOperador, lista);
+        }
+        co_return lista;
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (alive && codOperador && servidorAusente(erro)) {
+        if (auto lidos = _container->get<MemoriaTerminal>().ativos(*codOperador)) {
+            OLOG(lcApp) << QStringLiteral("💾 [TERMINAL] Servidor sem resposta: apontamentos "
+                                          "ativos como lidos por último");
+            co_return *lidos;
+        }
+    }
+    std::rethrow_exception(erro);
 }
 
 DataSource<QList<ApontamentoProducao>> &ApontamentoProviders::apontamentosPorOPProvider(int codOp)

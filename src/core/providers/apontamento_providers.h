@@ -150,6 +150,8 @@ private:
     using OptionalIntFamily = DataSourceFamily<std::optional<int>, T, OptionalKeyHash<int>>;
 
     QCoro::Task<std::optional<Operador>> _carregarOperador(QString codigo);
+    // The operator's running loggings; as last read on this terminal when the server is away.
+    QCoro::Task<QList<ApontamentoProducao>> _carregarAtivos(std::optional<int> codOperador);
     void _aoSubstituirApontamentoAtivo();
 
     StateContainer *_container;

@@ -3,12 +3,14 @@
 #include "core/helper/errors.h"
 #include "core/helper/json_read.h"
 #include "core/helper/logging.h"
+#include "core/providers/write_journal_notifier.h"
 #include "core/state/state_container.h"
 #include "core/storage/box_store.h"
 #include "core/storage/write_journal.h"
 #include "data/services/websocket_service.h"
 
 #include <QJsonDocument>
+#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -151,7 +153,15 @@ void OpTimerNotifier::_initWebSocket()
     QObject::connect(_webSocket.get(), &WebSocketService::reconnected, this, [this] {
         OLOG(lcApp) << QStringLiteral(
             "🔄 [OP_TIMER] Conexão restabelecida - pedindo o estado ao servidor");
+        // An announcement the server never echoed may have been lost with the connection.
+        if (_aguardaEco) {
+            _anuncioPendente = true;
+        }
         if (_anuncioPendente) {
+            // The connection went before the server agreed: a "Continuar" in it may be lost.
+            if (_state.isRunning() && !_state.motivoPausa()) {
+                Q_EMIT continuarNaoConfirmado();
+            }
             _lerServidor();
         }
         _send(QStringLiteral("SYNC"));
@@ -230,6 +240,20 @@ void OpTimerNotifier::_syncTimeWithServer()
     _send(QStringLiteral("UPDATE_TIME"), std::nullopt, _state.elapsed().count());
 }
 
+void OpTimerNotifier::segurarAnuncio(bool segurar)
+{
+    if (_segurado == segurar) {
+        return;
+    }
+    _segurado = segurar;
+    OLOG(lcApp) << (segurar ? QStringLiteral("⏳ [OP_TIMER] Anúncio de Continuar aguarda a parada "
+                                             "guardada do apontamento")
+                            : QStringLiteral("📢 [OP_TIMER] Parada guardada resolvida - anunciando"));
+    if (!segurar && _anuncioPendente) {
+        _anunciar();
+    }
+}
+
 void OpTimerNotifier::start(std::optional<std::chrono::seconds> initialElapsed)
 {
     // The check must not start the timer itself (hours just begun after a stop for the hours):
@@ -250,8 +274,10 @@ void OpTimerNotifier::start(std::optional<std::chrono::seconds> initialElapsed)
     _send(_state.id() ? QStringLiteral("RESUME") : QStringLiteral("START"), std::nullopt,
           initialElapsed ? std::optional<qint64>(initialElapsed->count()) : std::nullopt);
     // Written on an open connection it is heard as before; otherwise it is dropped (or waits for
-    // a handshake that may fail) and the timer says it again once the server is back.
-    _anuncioPendente = !_webSocket->isOpen();
+    // a handshake that may fail) and the timer says it again once the server is back. Either way
+    // it counts as delivered only once an UPDATE agrees (a half-open connection swallows it).
+    _anuncioPendente = _segurado || !_webSocket->isOpen();
+    _aguardaEco = true;
 }
 
 void OpTimerNotifier::pause(const QString &motivo)
@@ -265,7 +291,8 @@ void OpTimerNotifier::pause(const QString &motivo)
         {.isRunning = false, .lastPauseTime = _clock.now(), .motivoPausa = motivo}));
     _saveToLocal();
     _send(QStringLiteral("PAUSE"), motivo);
-    _anuncioPendente = !_webSocket->isOpen();
+    _anuncioPendente = _segurado || !_webSocket->isOpen();
+    _aguardaEco = true;
     _fecharContinuar(false); // a pause overtakes a "Continuar" the server never heard
 }
 
@@ -294,13 +321,15 @@ void OpTimerNotifier::restore(const OpTimerState &before)
     _saveToLocal();
     if (_state.motivoPausa()) {
         _send(QStringLiteral("PAUSE"), _state.motivoPausa());
-        _anuncioPendente = !_webSocket->isOpen();
+        _anuncioPendente = _segurado || !_webSocket->isOpen();
+        _aguardaEco = true;
     } else if (_state.isRunning()) {
         if (_state.isDentroDoHorario()) {
             _startTicker();
         }
         _send(_state.id() ? QStringLiteral("RESUME") : QStringLiteral("START"));
-        _anuncioPendente = !_webSocket->isOpen();
+        _anuncioPendente = _segurado || !_webSocket->isOpen();
+        _aguardaEco = true;
     }
 }
 
@@ -375,6 +404,12 @@ bool OpTimerNotifier::_checkHorarioTrabalho(bool retomar)
 void OpTimerNotifier::_send(const QString &type, const std::optional<QString> &motivoPausa,
                             std::optional<qint64> tempoDecorridoSegundos)
 {
+    // A resume goes after the stop the server has not got yet, never ahead of it.
+    if (_segurado && (type == QLatin1String("RESUME") || type == QLatin1String("START"))) {
+        OLOG(lcApp) << QStringLiteral("⏳ [OP_TIMER] ") + type +
+                           QStringLiteral(" retido até a parada guardada ser enviada");
+        return;
+    }
     const JObject message{
         {QStringLiteral("type"), type},
         {QStringLiteral("codOp"), _state.codOp()},
@@ -437,6 +472,8 @@ void OpTimerNotifier::_handleUpdate(const OpTimerSessionDTO &session)
     if (_state.codMaq() && session.codMaq != _state.codMaq()) {
         return;
     }
+    // The server's word on this timer: an announcement before it is heard or overruled.
+    _aguardaEco = false;
     OLOG(lcApp) << QStringLiteral("🔄 [OP_TIMER] Recebido update do servidor: ID=") +
                        optText(session.id) + QStringLiteral(", Ativo=") +
                        boolText(session.isAtivo) + QStringLiteral(", Tempo=") +
@@ -517,10 +554,30 @@ void OpTimerNotifier::_handleUpdate(const OpTimerSessionDTO &session)
 
 // --- the family ----------------------------------------------------------------------------
 
-OpTimerProviders::OpTimerProviders(StateContainer &container) : _container(container) {}
+OpTimerProviders::OpTimerProviders(StateContainer &container) : _container(container)
+{
+    _aoMudarJournal = QObject::connect(&container.get<WriteJournalNotifier>(),
+                                       &WriteJournalNotifier::entradasChanged,
+                                       &container.get<WriteJournalNotifier>(),
+                                       [this] { _ajustarSegurados(); });
+}
+
+void OpTimerProviders::_ajustarSegurados()
+{
+    QSet<int> paradas;
+    for (const JournalEntry &e : _container.get<WriteJournalNotifier>().pendentes()) {
+        if (e.tipo == JournalEntry::Tipo::parada && e.idApProd) {
+            paradas.insert(*e.idApProd);
+        }
+    }
+    for (auto &[key, timer] : _timers) {
+        timer->segurarAnuncio(key.idApProd && paradas.contains(*key.idApProd));
+    }
+}
 
 OpTimerProviders::~OpTimerProviders()
 {
+    QObject::disconnect(_aoMudarJournal);
     for (auto &[key, timer] : _timers) {
         timer->dispose();
     }
@@ -546,6 +603,11 @@ OpTimerNotifier &OpTimerProviders::opTimerProvider(const TimerIdentifier &key)
                                                    key.codOp, key.codOperador, key.idApProd,
                                                    key.codMaq, journal);
     OpTimerNotifier &ref = *timer;
+    StateContainer *container = &_container;
+    QObject::connect(&ref, &OpTimerNotifier::continuarNaoConfirmado, &ref, [container, key] {
+        container->get<WriteJournalNotifier>().registrarContinuar(key);
+    });
     _timers.emplace(key, std::move(timer));
+    _ajustarSegurados();
     return ref;
 }

@@ -23,7 +23,8 @@ class WriteJournal;
 // it pauses itself, and it starts again by itself when they begin if that was why it stopped.
 //
 // An announcement (START, RESUME, PAUSE) counts as heard once an UPDATE from the server agrees
-// with it. Until then an UPDATE that contradicts it does not change the timer, and when the
+// with it, whether or not the connection looked open when it was written (a half-open connection
+// swallows what is written to it). Until then an UPDATE that contradicts it does not change the timer, and when the
 // connection returns the timer asks the server (SYNC) and announces itself again if the server
 // does not agree (a start carries the timer's own time, counted while the server was away).
 // A "Continuar" made while the connection was down is kept in the journal of operator writes;
@@ -49,6 +50,10 @@ public:
     [[nodiscard]] bool conexaoAberta() const;
     // The last announcement has not been confirmed by the server yet.
     [[nodiscard]] bool anuncioPendente() const { return _anuncioPendente; }
+    // While held, a resume or start is not said to the server (a stop of the logging still waits
+    // in the journal and must reach it first); released, the timer says where it stands.
+    void segurarAnuncio(bool segurar);
+    [[nodiscard]] bool anuncioSegurado() const { return _segurado; }
     // How long the timer waits for the server's answer to its question after a reconnection
     // before it announces itself again.
     static constexpr int kEsperaLeituraMs = 3000;
@@ -80,6 +85,9 @@ public:
 
 Q_SIGNALS:
     void stateChanged(const OpTimerState &state);
+    // The connection returned before the server agreed with a "Continuar": it may have been lost
+    // on the way, and is kept in the journal until the server agrees.
+    void continuarNaoConfirmado();
 
 private:
     void _setState(OpTimerState next);
@@ -116,6 +124,8 @@ private:
     int _tickCount = 0;
     bool _disposed = false;
     bool _anuncioPendente = false;
+    bool _segurado = false;
+    bool _aguardaEco = false; // the last announcement has had no UPDATE since
     bool _lendo = false; // a SYNC after a reconnection waits for its answer
 };
 
@@ -139,6 +149,10 @@ public:
     [[nodiscard]] std::size_t size() const { return _timers.size(); }
 
 private:
+    // Holds each timer's resume while a stop of its logging waits in the journal.
+    void _ajustarSegurados();
+
     StateContainer &_container;
     std::unordered_map<TimerIdentifier, std::unique_ptr<OpTimerNotifier>> _timers;
+    QMetaObject::Connection _aoMudarJournal;
 };

@@ -1223,6 +1223,17 @@ QString WriteJournalNotifier::descricao(const JournalEntry &e)
     return op;
 }
 
+QString WriteJournalNotifier::quem(const JournalEntry &e)
+{
+    for (const char *k : {"usrAlteracao", "usrGravacao", "usrNomeGravacao"}) {
+        const QString nome = e.variaveis.value(QLatin1String(k)).toString();
+        if (!nome.isEmpty()) {
+            return nome;
+        }
+    }
+    return QStringLiteral("operador ") + QString::number(e.codOperador);
+}
+
 QString WriteJournalNotifier::situacao(const JournalEntry &e) const
 {
     if (_verificando.contains(e.id)) {

@@ -101,6 +101,8 @@ public:
 
     // Texts of the list "Não enviados".
     [[nodiscard]] static QString descricao(const JournalEntry &e);
+    // The operator who typed it, by the name the write carries.
+    [[nodiscard]] static QString quem(const JournalEntry &e);
     [[nodiscard]] QString situacao(const JournalEntry &e) const;
 
 Q_SIGNALS:

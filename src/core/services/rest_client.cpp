@@ -1,8 +1,8 @@
 #include "core/services/rest_client.h"
 #include "core/services/corpo_de_uma_vez.h"
+#include "core/services/corpo_multipart.h"
 #include "core/services/tls_trust.h"
 
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -51,11 +51,16 @@ QCoro::Task<HttpResponse> RestClient::send(Request request)
     co_return co_await finish(reply, request.scope, request.timeoutMs);
 }
 
-QCoro::Task<HttpResponse> RestClient::sendMultipart(QString url, QHttpMultiPart *multipart,
+QCoro::Task<HttpResponse> RestClient::sendMultipart(QString url, CorpoMultipart *corpo,
                                                     QPointer<QObject> scope, int idleTimeoutMs)
 {
-    QNetworkReply *reply = _network->post(QNetworkRequest{QUrl(url)}, multipart);
-    multipart->setParent(reply);
+    QNetworkRequest r{QUrl(url)};
+    r.setHeader(QNetworkRequest::ContentTypeHeader, corpo->contentType());
+    r.setHeader(QNetworkRequest::ContentLengthHeader, corpo->size());
+    // Sent once, like every write (see send()).
+    r.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QNetworkReply *reply = _network->post(r, corpo);
+    corpo->setParent(reply);
     co_return co_await finish(reply, scope, idleTimeoutMs, true);
 }
 

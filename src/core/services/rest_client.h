@@ -9,7 +9,7 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 
-class QHttpMultiPart;
+class CorpoMultipart;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QObject;
@@ -65,7 +65,7 @@ public:
     // A multipart POST; the client takes ownership of `multipart` (deleted with the reply).
     // `idleTimeoutMs` > 0 ends it after that long without a byte sent or received: a large
     // file on a slow link may take long, as long as it moves.
-    QCoro::Task<HttpResponse> sendMultipart(QString url, QHttpMultiPart *multipart,
+    QCoro::Task<HttpResponse> sendMultipart(QString url, CorpoMultipart *multipart,
                                             QPointer<QObject> scope = {}, int idleTimeoutMs = 0);
 
     // Shorthands: no header of their own for GET and DELETE; JSON bodies as UTF-8 with

@@ -7,7 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
+#include "core/services/corpo_multipart.h"
 #include <QJsonObject>
 
 Q_LOGGING_CATEGORY(lcFileUpload, "FileUpload")
@@ -31,27 +31,18 @@ QByteArray FileUploadService::fileDisposition(const QString &fileName)
     return QByteArrayLiteral("form-data; name=\"file\"; filename=\"") + name + '"';
 }
 
-QHttpMultiPart *FileUploadService::buildMultipart(const QString &produtoId, const QString &tipo,
+CorpoMultipart *FileUploadService::buildMultipart(const QString &produtoId, const QString &tipo,
                                                   const QString &fileName, QIODevice *file)
 {
-    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    auto *multipart = new CorpoMultipart;
     const auto field = [multipart](const char *name, const QString &value) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition",
-                          QByteArrayLiteral("form-data; name=\"") + name + '"');
-        part.setBody(value.toUtf8());
-        multipart->append(part);
+        multipart->addField(QByteArrayLiteral("form-data; name=\"") + name + '"', value.toUtf8());
     };
     field("tipo", tipo);
     field("produtoId", produtoId);
-    QHttpPart part;
-    part.setRawHeader("Content-Disposition", fileDisposition(fileName));
-    part.setRawHeader("Content-Type", QByteArrayLiteral("application/octet-stream"));
-    part.setBodyDevice(file);
-    multipart->append(part);
-    if (file && !file->parent()) {
-        file->setParent(multipart);
-    }
+    multipart->addFile(fileDisposition(fileName), QByteArrayLiteral("application/octet-stream"),
+                       file);
+    multipart->finish();
     return multipart;
 }
 
@@ -88,7 +79,7 @@ QCoro::Task<QString> FileUploadService::uploadFile(QString path, QString produto
         const QString url = _apiBaseUrl + QStringLiteral("/pdfs/upload");
         OLOG(lcFileUpload) << QStringLiteral("🌐 [UPLOAD] URL: ") + url;
         OLOG(lcFileUpload) << QStringLiteral("📱 [UPLOAD] Modo Mobile/Desktop: usando path");
-        QHttpMultiPart *multipart =
+        CorpoMultipart *multipart =
             buildMultipart(produtoId, tipo, info.fileName(), file.release());
         OLOG(lcFileUpload) << QStringLiteral("⏳ [UPLOAD] Enviando request...");
         const HttpResponse r =

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-class QHttpMultiPart;
+class CorpoMultipart;
 class QNetworkAccessManager;
 
 // Diagnostic lines of the PDF file store client, under the source name "FileUpload".
@@ -56,9 +56,9 @@ public:
     // The address a stored PDF is shown from; empty when the name cannot be a path segment.
     [[nodiscard]] QString getPDFUrl(const QString &fileName) const;
 
-    // The multipart body of an upload, with the file part reading from `file` (not opened
-    // here, not read here). Exposed for tests.
-    static QHttpMultiPart *buildMultipart(const QString &produtoId, const QString &tipo,
+    // The multipart body of an upload, with the file part reading from `file` (opened by the
+    // caller, read only while it is sent); the body takes the file over. Exposed for tests.
+    static CorpoMultipart *buildMultipart(const QString &produtoId, const QString &tipo,
                                           const QString &fileName, QIODevice *file);
     // The value of the file part's "Content-Disposition" header: the name's quotes and line
     // breaks percent-escaped, as browsers do, so a name cannot end the header or add one.

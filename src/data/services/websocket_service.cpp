@@ -8,8 +8,36 @@
 #include <QWebSocket>
 
 WebSocketService::WebSocketService(QUrl url, Clock &clock, int reconnectDelayMs, QObject *parent)
-    : QObject(parent), _url(std::move(url)), _clock(&clock), _reconnectDelayMs(reconnectDelayMs)
+    : QObject(parent), _url(std::move(url)), _clock(&clock), _reconnectDelayMs(reconnectDelayMs),
+      _pings(new QTimer(this)), _semPong(new QTimer(this))
 {
+    _pings->setSingleShot(true);
+    _semPong->setSingleShot(true);
+    QObject::connect(_pings, &QTimer::timeout, this, [this] { ping(); });
+    QObject::connect(_semPong, &QTimer::timeout, this, [this] {
+        if (!_channel || _closed) {
+            return;
+        }
+        OLOG(lcWebSocket) << QStringLiteral("❌ [WS] Sem resposta ao ping em %1 s: conexão perdida")
+                                 .arg(_pongLimitMs / 1000.0);
+        // abort() ends the socket; its disconnected signal reconnects as after any loss.
+        _channel->abort();
+    });
+}
+
+void WebSocketService::setHeartbeat(int pingIntervalMs, int pongLimitMs)
+{
+    _pingIntervalMs = pingIntervalMs;
+    _pongLimitMs = pongLimitMs;
+}
+
+void WebSocketService::ping()
+{
+    if (!isOpen()) {
+        return;
+    }
+    _channel->ping();
+    _semPong->start(_pongLimitMs);
 }
 
 WebSocketService::~WebSocketService()
@@ -52,7 +80,14 @@ void WebSocketService::connect()
             Q_EMIT messageReceived(m);
         }
     });
+    QObject::connect(channel, &QWebSocket::pong, this, [this, channel] {
+        if (channel == _channel) {
+            _semPong->stop();
+            _pings->start(_pingIntervalMs);
+        }
+    });
     QObject::connect(channel, &QWebSocket::connected, this, [this, channel, again] {
+        _pings->start(_pingIntervalMs);
         const QStringList pending = std::exchange(_pendingWhileOpening, {});
         for (const auto &text : pending) {
             channel->sendTextMessage(text);
@@ -80,6 +115,8 @@ void WebSocketService::connect()
                              return;
                          }
                          OLOG(lcWebSocket) << QStringLiteral("❌ [WS] Erro: ") + channel->errorString();
+                         _pings->stop();
+                         _semPong->stop();
                          _connected = false;
                          _pendingWhileOpening.clear();
                          scheduleReconnect();
@@ -89,6 +126,8 @@ void WebSocketService::connect()
             return;
         }
         OLOG(lcWebSocket) << QStringLiteral("🔌 [WS] Conexão fechada.");
+        _pings->stop();
+        _semPong->stop();
         _connected = false;
         _pendingWhileOpening.clear();
         scheduleReconnect();
@@ -114,6 +153,8 @@ void WebSocketService::send(const JObject &message)
 void WebSocketService::disconnect()
 {
     _reconnect.cancel();
+    _pings->stop();
+    _semPong->stop();
     _closed = true;
     _connected = false;
     _pendingWhileOpening.clear();

@@ -8,16 +8,25 @@
 #include <QStringList>
 #include <QUrl>
 
+class QTimer;
 class QWebSocket;
 
 // A client for one WebSocket address: connects, reconnects by itself every few seconds after a
 // loss (fixed delay, no limit), sends JSON objects as text frames and hands every incoming text
 // frame, undecoded, to its listeners (the messageReceived signal). disconnect() is final.
+//
+// A connection whose peer is gone without a close (a half-open TCP connection: a switch that
+// lost power, a Wi-Fi roam) would look open for ever and swallow what is sent. While open, the
+// client pings every kPingIntervalMs; a pong that does not come within kPongLimitMs ends the
+// connection as lost (and it reconnects as after any loss). These are network times, kept on
+// real timers, not on the application's clock.
 class WebSocketService : public QObject {
     Q_OBJECT
 public:
     static constexpr int kReconnectDelayMs = 5000;
     static constexpr int kGoodbyeLimitMs = 10'000;
+    static constexpr int kPingIntervalMs = 10'000;
+    static constexpr int kPongLimitMs = 5'000;
 
     WebSocketService(QUrl url, Clock &clock, int reconnectDelayMs = kReconnectDelayMs,
                      QObject *parent = nullptr);
@@ -40,6 +49,7 @@ public:
     // says goodbye once open, or is dropped after kGoodbyeLimitMs if the handshake never ends.
     void disconnect();
     void setGoodbyeLimitMs(int ms) { _goodbyeLimitMs = ms; }
+    void setHeartbeat(int pingIntervalMs, int pongLimitMs);
 
 Q_SIGNALS:
     // The incoming stream: each text frame as it arrived.
@@ -51,6 +61,7 @@ Q_SIGNALS:
 private:
     void scheduleReconnect();
     void dropChannel();
+    void ping();
 
     QUrl _url;
     Clock *_clock;
@@ -62,4 +73,8 @@ private:
     QStringList _pendingWhileOpening;
     TimerHandle _reconnect;
     int _attempts = 0; // connection attempts made so far
+    int _pingIntervalMs = kPingIntervalMs;
+    int _pongLimitMs = kPongLimitMs;
+    QTimer *_pings;    // while open: the next ping
+    QTimer *_semPong;  // a ping is unanswered: the connection is lost when this fires
 };

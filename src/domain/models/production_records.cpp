@@ -54,6 +54,17 @@ ApontamentoProducao ApontamentoProducao::fromJson(const QJsonObject &json)
     return a;
 }
 
+JObject ApontamentoProducao::toJson() const
+{
+    return JObject{{QStringLiteral("idApProd"), idApProd},   {QStringLiteral("codOp"), codOp},
+                   {QStringLiteral("codMaq"), codMaq},       {QStringLiteral("codDepto"), codDepto},
+                   {QStringLiteral("codOperador"), codOperador},
+                   {QStringLiteral("qtProduzida"), qtProduzida},
+                   {QStringLiteral("qtRefugo"), qtRefugo},   {QStringLiteral("dtIniProd"), dtIniProd},
+                   {QStringLiteral("hrIniProd"), hrIniProd}, {QStringLiteral("dtFimProd"), dtFimProd},
+                   {QStringLiteral("hrFimProd"), hrFimProd}, {QStringLiteral("status"), status}};
+}
+
 ApontamentoProducao ApontamentoProducao::copyWith(std::optional<int> newQtRefugo) const
 {
     ApontamentoProducao copy = *this;
@@ -83,6 +94,27 @@ OrdemProducao OrdemProducao::fromJson(const QJsonObject &json)
     return op;
 }
 
+JObject OrdemProducao::toJson() const
+{
+    JObject o{{QStringLiteral("codOp"), codOp},
+              {QStringLiteral("descricao"), descricao},
+              {QStringLiteral("operador"), operador},
+              {QStringLiteral("status"), status},
+              {QStringLiteral("qtdeProduzir"), qtdeProduzir},
+              {QStringLiteral("qtdeProduzida"), qtdeProduzida},
+              {QStringLiteral("percentualConcluido"), percentualConcluido},
+              {QStringLiteral("dataPrevista"), dataPrevista},
+              {QStringLiteral("codDepto"), codDepto},
+              {QStringLiteral("descDepto"), descDepto},
+              {QStringLiteral("codMaq"), codMaq},
+              {QStringLiteral("descMaq"), descMaq},
+              {QStringLiteral("codOpPai"), codOpPai}};
+    if (opsFilhas) {
+        o.insert(QStringLiteral("opsFilhas"), toJsonList(*opsFilhas));
+    }
+    return o;
+}
+
 Operador Operador::fromJson(const QJsonObject &json)
 {
     Operador o;
@@ -91,6 +123,14 @@ Operador Operador::fromJson(const QJsonObject &json)
     o.codCracha = optString(json, QStringLiteral("codCracha"));
     o.ativo = optString(json, QStringLiteral("ativo"));
     return o;
+}
+
+JObject Operador::toJson() const
+{
+    return JObject{{QStringLiteral("codOperador"), codOperador},
+                   {QStringLiteral("nomeOperador"), nomeOperador},
+                   {QStringLiteral("codCracha"), codCracha},
+                   {QStringLiteral("ativo"), ativo}};
 }
 
 bool Operador::estaAtivo() const
@@ -108,12 +148,25 @@ Maquina Maquina::fromJson(const QJsonObject &json)
     return m;
 }
 
+JObject Maquina::toJson() const
+{
+    return JObject{{QStringLiteral("codMaq"), codMaq},
+                   {QStringLiteral("descMaq"), descMaq},
+                   {QStringLiteral("codDepto"), codDepto},
+                   {QStringLiteral("ativo"), ativo}};
+}
+
 Departamento Departamento::fromJson(const QJsonObject &json)
 {
     Departamento d;
     d.codDepto = reqInt(json, QStringLiteral("codDepto"));
     d.descDepto = reqString(json, QStringLiteral("descDepto"));
     return d;
+}
+
+JObject Departamento::toJson() const
+{
+    return JObject{{QStringLiteral("codDepto"), codDepto}, {QStringLiteral("descDepto"), descDepto}};
 }
 
 Defeito Defeito::fromJson(const QJsonObject &json)

@@ -31,6 +31,8 @@ struct ApontamentoProducao {
     std::optional<QString> status;
 
     static ApontamentoProducao fromJson(const QJsonObject &json);
+    // The members as fromJson reads them (what this terminal keeps of a logging it last read).
+    [[nodiscard]] JObject toJson() const;
     // A copy with `qtRefugo` replaced when given (the only field the client changes locally).
     [[nodiscard]] ApontamentoProducao copyWith(std::optional<int> qtRefugo = std::nullopt) const;
 
@@ -55,6 +57,7 @@ struct OrdemProducao {
     std::optional<QList<OrdemProducao>> opsFilhas; // child OPs, read by this same constructor
 
     static OrdemProducao fromJson(const QJsonObject &json);
+    [[nodiscard]] JObject toJson() const;
 };
 
 // An operator, identified by the text of his QR badge.
@@ -65,6 +68,7 @@ struct Operador {
     std::optional<QString> ativo;
 
     static Operador fromJson(const QJsonObject &json);
+    [[nodiscard]] JObject toJson() const;
     // True when `ativo` is "A", "S" or absent; any other value ("N", "I", ...) is inactive.
     [[nodiscard]] bool estaAtivo() const;
 };
@@ -77,6 +81,7 @@ struct Maquina {
     std::optional<QString> ativo;
 
     static Maquina fromJson(const QJsonObject &json);
+    [[nodiscard]] JObject toJson() const;
 };
 
 struct Departamento {
@@ -84,6 +89,7 @@ struct Departamento {
     QString descDepto;
 
     static Departamento fromJson(const QJsonObject &json);
+    [[nodiscard]] JObject toJson() const;
 };
 
 // A defect type for scrap.

@@ -3,6 +3,7 @@
 #include "core/helper/errors.h"
 #include "core/helper/logging.h"
 #include "core/providers/apontamento_providers.h"
+#include "core/providers/memoria_terminal.h"
 #include "core/providers/op_timer_provider.h"
 #include "core/state/state_container.h"
 #include "core/widgets/icons.h"
@@ -248,6 +249,18 @@ void ActiveApontamentoItem::_atualizarNomes()
 {
     auto &ap = _container->get<ApontamentoProviders>();
     QString departamento = QStringLiteral("Depto ") + QString::number(_apontamento.codDepto);
+    QString maquina = QStringLiteral("Máq ") + QString::number(_apontamento.codMaq);
+    // Without the lists (the server is away) the names this terminal remembers of the logging.
+    if (_apontamento.idApProd) {
+        if (const auto r = _container->get<MemoriaTerminal>().restauracao(*_apontamento.idApProd)) {
+            if (r->departamento.codDepto == _apontamento.codDepto) {
+                departamento = r->departamento.descDepto;
+            }
+            if (r->maquina.codMaq == _apontamento.codMaq) {
+                maquina = r->maquina.descMaq;
+            }
+        }
+    }
     if (const auto *lista = ap.departamentosProvider().peek().valueOrNull()) {
         for (const Departamento &d : *lista) {
             if (d.codDepto == _apontamento.codDepto) {
@@ -258,7 +271,6 @@ void ActiveApontamentoItem::_atualizarNomes()
     }
     _departamento->setText(departamento);
 
-    QString maquina = QStringLiteral("Máq ") + QString::number(_apontamento.codMaq);
     if (const auto *lista = ap.maquinasProvider(_apontamento.codDepto).peek().valueOrNull()) {
         for (const Maquina &m : *lista) {
             if (m.codMaq == _apontamento.codMaq) {
@@ -388,6 +400,8 @@ QCoro::Task<> ActiveApontamentosCard::_continuarApontamento(ApontamentoProducao 
     QPointer<ActiveApontamentosCard> alive(this);
     StateContainer *container = _container; // outlives the screen
     auto &ap = container->get<ApontamentoProviders>();
+    std::optional<ApontamentoFlowNotifier::Restauracao> restauracao;
+    std::exception_ptr erro;
     try {
         ApontamentoRepository &repo = ap.apontamentoRepositoryProvider();
 
@@ -424,29 +438,38 @@ QCoro::Task<> ActiveApontamentosCard::_continuarApontamento(ApontamentoProducao 
         if (operador == operadores.cend()) {
             throw AppException(QStringLiteral("Operador não encontrado"));
         }
-
-        OLOG(lcApp)
-            << QStringLiteral(
-                   "🔵 [CONTINUAR] Chamando restaurarApontamentoAtivo com apontamento ID: ") +
-                   id;
-        ap.apontamentoFlowProvider().restaurarApontamentoAtivo({.apontamento = apontamento,
-                                                                .departamento = *depto,
-                                                                .maquina = *maquina,
-                                                                .op = *op,
-                                                                .operador = *operador});
-        OLOG(lcApp) << QStringLiteral("🔵 [CONTINUAR] restaurarApontamentoAtivo executado");
-        if (alive) {
-            Notices::success(this,
-                             QStringLiteral("Continuando OP ") +
-                                 QString::number(apontamento.codOp) +
-                                 QStringLiteral(" - Apontamento ") + id,
-                             2000);
-        }
+        restauracao = ApontamentoFlowNotifier::Restauracao{apontamento, *depto, *maquina, *op,
+                                                           *operador};
     } catch (...) {
-        const QString erro = errorText(std::current_exception());
-        OLOG(lcApp) << QStringLiteral("🔴 [CONTINUAR] Erro ao continuar apontamento: ") + erro;
-        if (alive) {
-            Notices::failure(this, QStringLiteral("Erro ao continuar: ") + erro, 3000);
+        erro = std::current_exception();
+    }
+    // The server cannot be reached: a logging this terminal worked on goes on as it knows it
+    // (what is typed waits in the journal).
+    if (!restauracao && erro && servidorAusente(erro) && apontamento.idApProd) {
+        restauracao = container->get<MemoriaTerminal>().restauracao(*apontamento.idApProd);
+        if (restauracao) {
+            restauracao->apontamento = apontamento;
+            OLOG(lcApp) << QStringLiteral("💾 [CONTINUAR] Servidor sem resposta: apontamento ") +
+                               id + QStringLiteral(" retomado pela memória do terminal");
         }
+    }
+    if (!restauracao) {
+        const QString texto = errorText(erro);
+        OLOG(lcApp) << QStringLiteral("🔴 [CONTINUAR] Erro ao continuar apontamento: ") + texto;
+        if (alive) {
+            Notices::failure(this, QStringLiteral("Erro ao continuar: ") + texto, 3000);
+        }
+        co_return;
+    }
+    OLOG(lcApp) << QStringLiteral(
+                       "🔵 [CONTINUAR] Chamando restaurarApontamentoAtivo com apontamento ID: ") +
+                       id;
+    ap.apontamentoFlowProvider().restaurarApontamentoAtivo(std::move(*restauracao));
+    OLOG(lcApp) << QStringLiteral("🔵 [CONTINUAR] restaurarApontamentoAtivo executado");
+    if (alive) {
+        Notices::success(this,
+                         QStringLiteral("Continuando OP ") + QString::number(apontamento.codOp) +
+                             QStringLiteral(" - Apontamento ") + id,
+                         2000);
     }
 }

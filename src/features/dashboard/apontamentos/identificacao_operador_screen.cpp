@@ -2,6 +2,7 @@
 
 #include "core/helper/errors.h"
 #include "core/providers/apontamento_providers.h"
+#include "core/services/graphql_service.h"
 #include "core/providers/write_journal_notifier.h"
 #include "core/state/state_container.h"
 #include "core/widgets/bloqueio_f5/bloqueio_f5_wrapper.h"
@@ -10,6 +11,7 @@
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "features/dashboard/apontamentos/active_apontamentos_card.h"
+#include "features/dashboard/apontamentos/widgets/nao_enviados_panel.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -67,6 +69,8 @@ void StatusLight::paintEvent(QPaintEvent *)
 IdentificacaoOperadorScreen::IdentificacaoOperadorScreen(StateContainer &container, QWidget *parent)
     : QWidget(parent), _container(&container)
 {
+    connect(&container.graphQL().conexao(), &ConexaoServidor::estadoChanged, this,
+            [this] { _mostrarConexao(); });
     setObjectName(QStringLiteral("IdentificacaoOperadorScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -130,6 +134,13 @@ IdentificacaoOperadorScreen::IdentificacaoOperadorScreen(StateContainer &contain
     linhaLuz->addStretch(1);
     painel->addLayout(linhaLuz);
     body->addWidget(leitor);
+
+    // What this terminal holds that the server does not have yet, of every operator: the next
+    // operator or a supervisor sees it and can settle it.
+    auto *naoEnviados = new NaoEnviadosPanel(container.get<WriteJournalNotifier>(), _card);
+    naoEnviados->setObjectName(QStringLiteral("NaoEnviadosTerminal"));
+    naoEnviados->setTodosOsOperadores();
+    body->addWidget(naoEnviados);
 
     // With an operator: his running loggings and "NOVO APONTAMENTO" (built by _atualizarOperador).
     _secaoOperador = new QWidget(_card);
@@ -346,6 +357,17 @@ void IdentificacaoOperadorScreen::_atualizarOperador()
         return;
     }
     secao->addWidget(ui::divider(_secaoOperador));
+    // Without the server the terminal shows what it remembers, and says so.
+    _semConexao = ui::label(QStringLiteral("Sem conexão com o servidor: apontamentos como lidos "
+                                           "por último neste terminal. O que for registrado "
+                                           "aguarda a conexão; um novo apontamento exige o "
+                                           "servidor."),
+                            13, QFont::Medium, QColor(0xE6, 0x51, 0x00), _secaoOperador);
+    _semConexao->setObjectName(QStringLiteral("AvisoSemConexao"));
+    _semConexao->setTextFormat(Qt::PlainText);
+    _semConexao->setWordWrap(true);
+    secao->addWidget(_semConexao);
+    _mostrarConexao();
     _cardAtivos = new ActiveApontamentosCard(*_container, operador->codOperador, _secaoOperador);
     secao->addWidget(_cardAtivos);
     auto *novo = ui::filledButton(QStringLiteral("NOVO APONTAMENTO"), Colors::success,
@@ -355,6 +377,13 @@ void IdentificacaoOperadorScreen::_atualizarOperador()
     novo->setFont(Theme::font(16, QFont::Bold));
     connect(novo, &QPushButton::clicked, this, &IdentificacaoOperadorScreen::_novoApontamento);
     secao->addWidget(novo);
+}
+
+void IdentificacaoOperadorScreen::_mostrarConexao()
+{
+    if (_semConexao) {
+        _semConexao->setVisible(!_container->graphQL().conexao().online());
+    }
 }
 
 void IdentificacaoOperadorScreen::_novoApontamento()

@@ -77,6 +77,8 @@ private:
     void _atualizarOperador();
     void _focarCampo();
     void _novoApontamento();
+    // "Sem conexão com o servidor: ..." over the running loggings while the server is away.
+    void _mostrarConexao();
 
     StateContainer *_container;
     bool _isProcessing = false;
@@ -95,4 +97,5 @@ private:
     QLabel *_rotuloLuz;
     QWidget *_secaoOperador;
     QPointer<ActiveApontamentosCard> _cardAtivos;
+    QPointer<QLabel> _semConexao;
 };

@@ -284,12 +284,29 @@ void TelaApontamentoView::_onFlowChanged()
     const ApontamentoFlowState &s = flow().state();
     if (s.step == ApontamentoFlowStep::telaApontamento) {
         _naEtapa = true;
+        if (s.operadorSelecionado) {
+            _codOperadorDaTela = s.operadorSelecionado->codOperador;
+        }
     } else if (_naEtapa) {
         // Finished or gone back: the host page is replacing this screen. What it shows stays as
         // it was for the transition; it asks for nothing more (the flow may already have cleared
         // the OP, and OP 0 has nothing to show).
         if (!_saindo) {
             _saindo = true;
+            // The operator leaves with entries waiting: he is told they stay on this terminal.
+            if (s.step == ApontamentoFlowStep::identificacaoOperador && _codOperadorDaTela) {
+                const size_t n = _container->get<WriteJournalNotifier>()
+                                     .pendentes(*_codOperadorDaTela)
+                                     .size();
+                if (n > 0 && window()) {
+                    Notices::warning(window(),
+                                     QStringLiteral("%1 registro(s) não enviado(s) ficam neste "
+                                                    "terminal: serão enviados quando a conexão "
+                                                    "voltar e aparecem na identificação.")
+                                         .arg(n),
+                                     6000);
+                }
+            }
             disconnect(_timerConnection);
             for (Watch *w : {&_produtoWatch, &_deptosWatch, &_progressoWatch, &_historicoWatch,
                              &_filhasWatch}) {

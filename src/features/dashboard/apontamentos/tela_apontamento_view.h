@@ -129,6 +129,7 @@ private:
     bool _sequenciaAgendada = false;
     bool _sequenciaConcluida = false;
     bool _naEtapa = false; // the flow has been at the logging step while this screen lived
+    std::optional<int> _codOperadorDaTela; // the operator logging on this screen
     bool _saindo = false;  // ... and has left it since: the screen is going away
     TimerHandle _esperaInicial;
     TimerHandle _sonda;

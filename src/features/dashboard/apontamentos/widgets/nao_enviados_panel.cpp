@@ -159,6 +159,12 @@ void NaoEnviadosPanel::setOperador(std::optional<int> codOperador)
     reconstruir();
 }
 
+void NaoEnviadosPanel::setTodosOsOperadores()
+{
+    _todos = true;
+    reconstruir();
+}
+
 void NaoEnviadosPanel::agendar()
 {
     // Several changes in one go (a queue that moves on) make one rebuild.
@@ -194,13 +200,14 @@ void NaoEnviadosPanel::reconstruir()
     _reenviar.clear();
     _descartar.clear();
     _cientes.clear();
-    if (!_journal || !_codOperador) {
+    if (!_journal || (!_codOperador && !_todos)) {
         hide();
         return;
     }
-    std::vector<JournalEntry> entradas = _journal->pendentes(*_codOperador);
+    const std::optional<int> de = _todos ? std::nullopt : _codOperador;
+    std::vector<JournalEntry> entradas = _journal->pendentes(de);
     // Refused or discarded out of the operator's sight: listed until he has seen them.
-    for (JournalEntry &e : _journal->avisos(*_codOperador)) {
+    for (JournalEntry &e : _journal->avisos(de)) {
         entradas.push_back(std::move(e));
     }
     if (entradas.empty()) {
@@ -224,7 +231,9 @@ void NaoEnviadosPanel::reconstruir()
         auto *h = new QHBoxLayout(linha);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(8);
-        const QString oque = WriteJournalNotifier::descricao(e);
+        const QString oque = WriteJournalNotifier::descricao(e) +
+                             (_todos ? QStringLiteral(" · ") + WriteJournalNotifier::quem(e)
+                                     : QString());
         const QString situacao = _journal->situacao(e);
         auto *texto = ui::label(oque + QStringLiteral(" — ") + situacao, 13, QFont::Normal,
                                 corDa(e, _journal->verificando(e.id)), linha);

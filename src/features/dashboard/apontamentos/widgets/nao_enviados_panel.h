@@ -52,6 +52,9 @@ public:
 
     // The entries of this operator are listed (none without one).
     void setOperador(std::optional<int> codOperador);
+    // Every operator's entries of this terminal are listed, each with its operator's name (for
+    // the next operator or a supervisor to see and settle them).
+    void setTodosOsOperadores();
 
     // The listed lines' texts ("<what> — <state>"), oldest first.
     [[nodiscard]] QStringList linhas() const;
@@ -74,5 +77,6 @@ private:
     QList<QPushButton *> _descartar;
     QList<QPushButton *> _cientes;
     bool _agendado = false;
+    bool _todos = false;
     QPointer<OverlayDialog> _pergunta; // the question of a decision, while it is open
 };

@@ -322,6 +322,8 @@ private Q_SLOTS:
                 }
                 QVERIFY(th::waitUntil([&] { return !lista->isVisible(); }, 20000));
                 QVERIFY(a.env.container().get<WriteJournalNotifier>().pendentes().empty());
+                // Its "Parada registrada" is shown by now: the next stop's must be its own.
+                NoticeHost::of(&a.app)->clearHistory();
             } else {
                 QVERIFY(lastNoticeIsFailure(&a.app, QString()));
             }

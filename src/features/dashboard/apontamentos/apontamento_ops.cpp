@@ -1,9 +1,11 @@
 #include "features/dashboard/apontamentos/apontamento_ops.h"
 
 #include "core/providers/apontamento_providers.h"
+#include "core/providers/write_journal_notifier.h"
 #include "core/services/graphql_service.h"
 #include "core/routes/router.h"
 #include "core/state/state_container.h"
+#include "core/widgets/notices.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "features/dashboard/apontamentos/escolha_op_view.h"
@@ -13,6 +15,7 @@
 #include "features/dashboard/view_models/escolha_operador_view.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -206,6 +209,24 @@ void ApontamentoOps::_irParaInicio()
     // The flow stays where it is: coming back shows the same step.
     if (Router *router = Router::of(this)) {
         router->goNamed(kRotaInicio);
+    }
+}
+
+void ApontamentoOps::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window is not a page left.
+    if (event->spontaneous() || !window() || window()->isHidden()) {
+        return;
+    }
+    const std::size_t n = _container->get<WriteJournalNotifier>().pendentes().size();
+    if (n > 0) {
+        Notices::warning(window(),
+                         QStringLiteral("%1 registro(s) não enviado(s) ficam neste terminal: "
+                                        "serão enviados quando a conexão voltar e aparecem na "
+                                        "identificação do operador.")
+                             .arg(n),
+                         6000);
     }
 }
 

@@ -37,6 +37,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Leaving the logging pages with entries waiting on this terminal says so.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void _rebuild();

@@ -13,6 +13,8 @@
 #include <QCoro/QCoroTask>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -34,8 +36,9 @@ QColor corDa(const JournalEntry &e, bool verificando)
     if (verificando || e.estado == JournalEntry::Estado::incerto) {
         return Colors::infoDark;
     }
-    return e.estado == JournalEntry::Estado::decidir ? QColor(0xC6, 0x28, 0x28)
-                                                     : QColor(0xE6, 0x51, 0x00);
+    // The operator's to decide or to acknowledge: red.
+    return e.estado == JournalEntry::Estado::decidir || !e.aberta() ? QColor(0xC6, 0x28, 0x28)
+                                                                    : QColor(0xE6, 0x51, 0x00);
 }
 
 // The question asked before the operator's decision on an entry takes effect, naming the entry.
@@ -146,6 +149,9 @@ NaoEnviadosPanel::NaoEnviadosPanel(WriteJournalNotifier &journal, QWidget *paren
     _lista = new QVBoxLayout;
     _lista->setSpacing(4);
     v->addLayout(_lista);
+    _mais = ui::label(QString(), 12, QFont::Normal, Colors::textMuted, card);
+    _mais->setTextFormat(Qt::PlainText);
+    _mais->hide();
     connect(&journal, &WriteJournalNotifier::entradasChanged, this, [this] { agendar(); });
     hide();
 }
@@ -189,90 +195,126 @@ QStringList NaoEnviadosPanel::linhas() const
 
 void NaoEnviadosPanel::reconstruir()
 {
-    while (QLayoutItem *item = _lista->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+    // Rows update in place: a row whose entry is still listed keeps its widgets (and the focus
+    // on its buttons) and only changes its text; rows come and go with their entries.
+    std::vector<JournalEntry> entradas;
+    if (_journal && (_codOperador || _todos)) {
+        const std::optional<int> de = _todos ? std::nullopt : _codOperador;
+        entradas = _journal->pendentes(de);
+        // Refused out of the operator's sight: listed until he has seen them.
+        for (JournalEntry &e : _journal->avisos(de)) {
+            entradas.push_back(std::move(e));
         }
-        delete item;
+    }
+    const auto acoesDe = [](const JournalEntry &e) {
+        return e.estado == JournalEntry::Estado::decidir ? Acoes::decidir
+               : !e.aberta()                             ? Acoes::ciente
+                                                         : Acoes::nenhuma;
+    };
+    const std::size_t mostradas = std::min<std::size_t>(entradas.size(), kMaxLinhas);
+    std::map<qint64, Linha> antigas = std::exchange(_linhas, {});
+    for (std::size_t i = 0; i < mostradas; ++i) {
+        const JournalEntry &e = entradas[i];
+        auto it = antigas.find(e.id);
+        if (it != antigas.end() && it->second.acoes == acoesDe(e)) {
+            _linhas.emplace(e.id, it->second);
+            antigas.erase(it);
+        } else {
+            _linhas.emplace(e.id, novaLinha(e, acoesDe(e)));
+        }
+        Linha &l = _linhas.at(e.id);
+        const QString oque = textoDe(e);
+        const QString situacao = _journal->situacao(e);
+        l.texto->setText(oque + QStringLiteral(" — ") + situacao);
+        l.texto->setAccessibleName(oque + QStringLiteral(": ") + situacao);
+        if (const QColor cor = corDa(e, _journal->verificando(e.id)); cor != l.cor) {
+            l.cor = cor;
+            l.texto->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                       .arg(Theme::css(cor)));
+        }
+    }
+    for (auto &[id, l] : antigas) {
+        l.widget->hide();
+        l.widget->deleteLater();
+    }
+    // The layout in the entries' order, and the lists the tests and the tab order read.
+    while (_lista->count() > 0) {
+        delete _lista->takeAt(0);
     }
     _textos.clear();
     _reenviar.clear();
     _descartar.clear();
     _cientes.clear();
-    if (!_journal || (!_codOperador && !_todos)) {
-        hide();
-        return;
+    for (std::size_t i = 0; i < mostradas; ++i) {
+        const Linha &l = _linhas.at(entradas[i].id);
+        _lista->addWidget(l.widget);
+        _textos << l.texto;
+        if (l.reenviar) {
+            _reenviar << l.reenviar;
+            _descartar << l.descartar;
+        }
+        if (l.ciente) {
+            _cientes << l.ciente;
+        }
     }
-    const std::optional<int> de = _todos ? std::nullopt : _codOperador;
-    std::vector<JournalEntry> entradas = _journal->pendentes(de);
-    // Refused or discarded out of the operator's sight: listed until he has seen them.
-    for (JournalEntry &e : _journal->avisos(de)) {
-        entradas.push_back(std::move(e));
+    if (entradas.size() > mostradas) {
+        _mais->setText(QStringLiteral("e mais %1 aguardando").arg(entradas.size() - mostradas));
+        _lista->addWidget(_mais);
+        _mais->show();
+        _textos << _mais;
+    } else {
+        _mais->hide();
     }
     if (entradas.empty()) {
         hide();
         return;
     }
     _titulo->setText(QStringLiteral("Não enviados (%1)").arg(entradas.size()));
-    int mostradas = 0;
-    for (const JournalEntry &e : entradas) {
-        if (mostradas == kMaxLinhas) {
-            auto *mais = ui::label(QStringLiteral("e mais %1 aguardando").arg(entradas.size() -
-                                                                              mostradas),
-                                   12, QFont::Normal, Colors::textMuted);
-            mais->setTextFormat(Qt::PlainText);
-            _lista->addWidget(mais);
-            _textos << mais;
-            break;
-        }
-        ++mostradas;
-        auto *linha = new QWidget;
-        auto *h = new QHBoxLayout(linha);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
-        const QString oque = WriteJournalNotifier::descricao(e) +
-                             (_todos ? QStringLiteral(" · ") + WriteJournalNotifier::quem(e)
-                                     : QString());
-        const QString situacao = _journal->situacao(e);
-        auto *texto = ui::label(oque + QStringLiteral(" — ") + situacao, 13, QFont::Normal,
-                                corDa(e, _journal->verificando(e.id)), linha);
-        texto->setTextFormat(Qt::PlainText);
-        texto->setWordWrap(true);
-        texto->setAccessibleName(oque + QStringLiteral(": ") + situacao);
-        h->addWidget(texto, 1);
-        _textos << texto;
-        if (e.estado == JournalEntry::Estado::decidir) {
-            auto *reenviar =
-                ui::outlinedButton(QStringLiteral("Reenviar"), Colors::primary, {}, linha);
-            reenviar->setAccessibleName(QStringLiteral("Reenviar: ") + oque);
-            auto *descartar =
-                ui::outlinedButton(QStringLiteral("Descartar"), Colors::danger, {}, linha);
-            descartar->setAccessibleName(QStringLiteral("Descartar: ") + oque);
-            const qint64 id = e.id;
-            connect(reenviar, &QPushButton::clicked, this,
-                    [this, id, oque] { decidir(id, oque, true); });
-            connect(descartar, &QPushButton::clicked, this,
-                    [this, id, oque] { decidir(id, oque, false); });
-            h->addWidget(reenviar, 0, Qt::AlignVCenter);
-            h->addWidget(descartar, 0, Qt::AlignVCenter);
-            _reenviar << reenviar;
-            _descartar << descartar;
-        } else if (!e.aberta()) {
-            auto *ciente = ui::outlinedButton(QStringLiteral("Ciente"), Colors::primary, {}, linha);
-            ciente->setAccessibleName(QStringLiteral("Ciente: ") + oque);
-            const qint64 id = e.id;
-            connect(ciente, &QPushButton::clicked, this, [this, id] {
-                if (_journal) {
-                    _journal->ciente(id);
-                }
-            });
-            h->addWidget(ciente, 0, Qt::AlignVCenter);
-            _cientes << ciente;
-        }
-        _lista->addWidget(linha);
-    }
     show();
+}
+
+QString NaoEnviadosPanel::textoDe(const JournalEntry &e) const
+{
+    return WriteJournalNotifier::descricao(e) +
+           (_todos ? QStringLiteral(" · ") + WriteJournalNotifier::quem(e) : QString());
+}
+
+NaoEnviadosPanel::Linha NaoEnviadosPanel::novaLinha(const JournalEntry &e, Acoes acoes)
+{
+    Linha l;
+    l.acoes = acoes;
+    l.widget = new QWidget(this);
+    auto *h = new QHBoxLayout(l.widget);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    const QString oque = textoDe(e);
+    l.texto = ui::label(QString(), 13, QFont::Normal, Colors::textMuted, l.widget);
+    l.texto->setTextFormat(Qt::PlainText);
+    l.texto->setWordWrap(true);
+    h->addWidget(l.texto, 1);
+    const qint64 id = e.id;
+    if (acoes == Acoes::decidir) {
+        l.reenviar = ui::outlinedButton(QStringLiteral("Reenviar"), Colors::primary, {}, l.widget);
+        l.reenviar->setAccessibleName(QStringLiteral("Reenviar: ") + oque);
+        l.descartar = ui::outlinedButton(QStringLiteral("Descartar"), Colors::danger, {}, l.widget);
+        l.descartar->setAccessibleName(QStringLiteral("Descartar: ") + oque);
+        connect(l.reenviar, &QPushButton::clicked, this,
+                [this, id, oque] { decidir(id, oque, true); });
+        connect(l.descartar, &QPushButton::clicked, this,
+                [this, id, oque] { decidir(id, oque, false); });
+        h->addWidget(l.reenviar, 0, Qt::AlignVCenter);
+        h->addWidget(l.descartar, 0, Qt::AlignVCenter);
+    } else if (acoes == Acoes::ciente) {
+        l.ciente = ui::outlinedButton(QStringLiteral("Ciente"), Colors::primary, {}, l.widget);
+        l.ciente->setAccessibleName(QStringLiteral("Ciente: ") + oque);
+        connect(l.ciente, &QPushButton::clicked, this, [this, id] {
+            if (_journal) {
+                _journal->ciente(id);
+            }
+        });
+        h->addWidget(l.ciente, 0, Qt::AlignVCenter);
+    }
+    return l;
 }
 
 QCoro::Task<> NaoEnviadosPanel::decidir(qint64 id, QString oque, bool reenviar)

@@ -2,16 +2,19 @@
 
 #include "core/services/conexao_servidor.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QList>
 #include <QPointer>
 #include <QCoro/QCoroTask>
+#include <map>
 #include <optional>
 
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class OverlayDialog;
+struct JournalEntry;
 class WriteJournalNotifier;
 
 // The connection to the server as the logging screen shows it: a dot and "online", "sem conexão"
@@ -63,8 +66,20 @@ public:
     [[nodiscard]] QList<QPushButton *> botoesCiente() const { return _cientes; }
 
 private:
+    enum class Acoes { nenhuma, decidir, ciente };
+    struct Linha {
+        QWidget *widget = nullptr;
+        QLabel *texto = nullptr;
+        Acoes acoes = Acoes::nenhuma;
+        QPushButton *reenviar = nullptr;
+        QPushButton *descartar = nullptr;
+        QPushButton *ciente = nullptr;
+        QColor cor;
+    };
     void reconstruir();
     void agendar();
+    [[nodiscard]] QString textoDe(const JournalEntry &e) const;
+    Linha novaLinha(const JournalEntry &e, Acoes acoes);
     // "Reenviar" / "Descartar" once the operator confirmed it in a dialog naming the entry.
     QCoro::Task<> decidir(qint64 id, QString oque, bool reenviar);
 
@@ -72,6 +87,8 @@ private:
     std::optional<int> _codOperador;
     QLabel *_titulo;
     QVBoxLayout *_lista;
+    std::map<qint64, Linha> _linhas; // the listed entries' rows, by entry
+    QLabel *_mais = nullptr;         // "e mais N aguardando"
     QList<QLabel *> _textos;
     QList<QPushButton *> _reenviar;
     QList<QPushButton *> _descartar;

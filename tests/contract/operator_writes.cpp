@@ -46,6 +46,32 @@ QString campo(Escrita e)
     return {};
 }
 
+// An entry of the logging as a run before the restart left it in the journal, its baseline the
+// figures the server had (30 produced, 2 scrap).
+JournalEntry deixada(JournalEntry::Tipo tipo, const QString &operacao, QJsonObject variaveis,
+                     Estado estado)
+{
+    JournalEntry e;
+    e.tipo = tipo;
+    e.operacao = operacao;
+    variaveis.insert("idApProd", kId);
+    e.variaveis = variaveis;
+    e.leitura.produzido = 30;
+    e.leitura.refugo = 2;
+    e.codOp = kOp;
+    e.idApProd = kId;
+    e.codMaq = 302;
+    e.codOperador = kOperador;
+    e.estado = estado;
+    return e;
+}
+
+JournalEntry quantidadeDeixada(int quantidade, Estado estado)
+{
+    return deixada(JournalEntry::Tipo::producao, "registrarProducaoParcial",
+                   {{"qtProduzida", quantidade}, {"qtRefugo", 0}, {"usrAlteracao", "Ana Paula"}}, estado);
+}
+
 struct Fixture {
     FakeBackend server;
     TestEnv env{server.baseUrl(), true};
@@ -485,26 +511,9 @@ private Q_SLOTS:
     {
         Fixture f;
         f.server.goAway();
-        const auto entrada = [](int quantidade, Estado estado) {
-            JournalEntry e;
-            e.tipo = JournalEntry::Tipo::producao;
-            e.operacao = QStringLiteral("registrarProducaoParcial");
-            e.variaveis = QJsonObject{{"idApProd", kId},
-                                      {"qtProduzida", quantidade},
-                                      {"qtRefugo", 0},
-                                      {"usrAlteracao", "Ana Paula"}};
-            e.leitura.produzido = 30;
-            e.leitura.refugo = 2;
-            e.codOp = kOp;
-            e.idApProd = kId;
-            e.codMaq = 302;
-            e.codOperador = kOperador;
-            e.estado = estado;
-            return e;
-        };
         // The application ended while the first was on its way; the second waited behind it.
-        JournalEntry emVoo = entrada(2, Estado::enviando);
-        JournalEntry depois = entrada(6, Estado::aguardando);
+        JournalEntry emVoo = quantidadeDeixada(2, Estado::enviando);
+        JournalEntry depois = quantidadeDeixada(6, Estado::aguardando);
         f.disco().add(emVoo);
         f.disco().add(depois);
         f.env.restart();
@@ -687,29 +696,11 @@ private Q_SLOTS:
     {
         Fixture f;
         f.server.goAway();
-        const auto entrada = [](JournalEntry::Tipo tipo, const QString &operacao, QJsonObject variaveis,
-                                Estado estado) {
-            JournalEntry e;
-            e.tipo = tipo;
-            e.operacao = operacao;
-            variaveis.insert("idApProd", kId);
-            e.variaveis = variaveis;
-            e.leitura.produzido = 30;
-            e.leitura.refugo = 2;
-            e.codOp = kOp;
-            e.idApProd = kId;
-            e.codMaq = 302;
-            e.codOperador = kOperador;
-            e.estado = estado;
-            return e;
-        };
-        JournalEntry parada = entrada(JournalEntry::Tipo::parada, "iniciarParada",
+        JournalEntry parada = deixada(JournalEntry::Tipo::parada, "iniciarParada",
                                       {{"codOp", kOp}, {"codMaq", 302}, {"codDepto", 30}, {"codOperador", kOperador},
                                        {"codigoMotivo", 5}, {"usrGravacao", "Ana Paula"}},
                                       Estado::aguardando);
-        JournalEntry trinta = entrada(JournalEntry::Tipo::producao, "registrarProducaoParcial",
-                                      {{"qtProduzida", 30}, {"qtRefugo", 0}, {"usrAlteracao", "Ana Paula"}},
-                                      Estado::aguardando);
+        JournalEntry trinta = quantidadeDeixada(30, Estado::aguardando);
         f.disco().add(parada);
         f.disco().add(trinta);
         f.env.restart();
@@ -726,10 +717,8 @@ private Q_SLOTS:
 
         // [a quantity to decide, the finish]; the quantity is discarded.
         f.produzido = 30;
-        JournalEntry cinco = entrada(JournalEntry::Tipo::producao, "registrarProducaoParcial",
-                                     {{"qtProduzida", 5}, {"qtRefugo", 0}, {"usrAlteracao", "Ana Paula"}},
-                                     Estado::decidir);
-        JournalEntry fim = entrada(JournalEntry::Tipo::finalizar, "finalizarApontamento",
+        JournalEntry cinco = quantidadeDeixada(5, Estado::decidir);
+        JournalEntry fim = deixada(JournalEntry::Tipo::finalizar, "finalizarApontamento",
                                    {{"qtProduzida", 35}, {"usrAlteracao", "Ana Paula"}}, Estado::aguardando);
         f.disco().add(cinco);
         f.disco().add(fim);
@@ -746,9 +735,7 @@ private Q_SLOTS:
         // Stored by the server just before the kill; the journal still said "sending".
         f.fechado = false;
         f.produzido = 37;
-        JournalEntry sete = entrada(JournalEntry::Tipo::producao, "registrarProducaoParcial",
-                                    {{"qtProduzida", 7}, {"qtRefugo", 0}, {"usrAlteracao", "Ana Paula"}},
-                                    Estado::enviando);
+        JournalEntry sete = quantidadeDeixada(7, Estado::enviando);
         f.disco().add(sete);
         const int antes = f.enviadas(Escrita::producao);
         f.env.restart();

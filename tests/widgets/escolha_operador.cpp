@@ -286,29 +286,41 @@ private Q_SLOTS:
         QVERIFY(OverlayDialog::openDialogs(f.app.get()).isEmpty());
     }
 
+    // The dialogs open with the keyboard on the dialog itself: an Enter (a badge reader typing
+    // into whatever has the focus) chooses nothing. Tab reaches the chips, Enter or Space chooses.
     void completeAllowedDepartmentCanStillBeChosenByKeyboard()
     {
         Fixture f;
         f.toStep();
         QVERIFY(f.waitForDialog(QStringLiteral("DialogoDepartamento")));
-        // The first chip (Corte, complete but allowed) takes the focus; Enter chooses it.
-        auto focused = [] {
-            QWidget *w = QApplication::focusWidget();
-            return w ? QByteArray(w->metaObject()->className()) + ' ' + w->objectName().toUtf8()
-                     : QByteArray("none");
+        OverlayDialog *depto = f.dialog(QStringLiteral("DialogoDepartamento"));
+        QVERIFY(th::waitUntil([&] { return QApplication::focusWidget() == depto; }));
+        const int pedidos = f.server.graphqlRequests("maquinasPorProdutoOP").size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!th::waitUntil([&] { return f.server.graphqlRequests("maquinasPorProdutoOP").size() > pedidos; }, 300));
+        QVERIFY(OverlayDialog::topDialog(f.app.get()) == depto);
+        const auto tabAte = [](QWidget *alvo) {
+            for (int i = 0; i < 12 && QApplication::focusWidget() != alvo; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            return QApplication::focusWidget() == alvo;
         };
-        QVERIFY2(th::waitUntil([&] { return QApplication::focusWidget() == f.chip(30); }),
-                 focused().constData());
+        // The first chip (Corte, complete but allowed) is reached by Tab; Enter chooses it.
+        QVERIFY(tabAte(f.chip(30)));
         QTest::keyClick(f.chip(30), Qt::Key_Return);
         QVERIFY(f.waitForDialog(QStringLiteral("DialogoMaquina")));
+        OverlayDialog *maquinas = f.dialog(QStringLiteral("DialogoMaquina"));
         QCOMPARE(f.server.graphqlRequests("maquinasPorProdutoOP")
                      .last()
                      .variables()
                      .value("codDepto")
                      .toInt(),
                  30);
+        QVERIFY(th::waitUntil([&] { return QApplication::focusWidget() == maquinas; }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!th::waitUntil([&] { return f.page()->currentStepKey() == "timer"; }, 300));
         // Tab reaches the machines; Space chooses.
-        QVERIFY(th::waitUntil([&] { return QApplication::focusWidget() == f.machineChip(101); }));
+        QVERIFY(tabAte(f.machineChip(101)));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), f.machineChip(102));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);

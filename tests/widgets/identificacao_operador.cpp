@@ -285,7 +285,10 @@ private Q_SLOTS:
 
         f.read(QStringLiteral("CR5"));
         QVERIFY(f.screen()->isProcessing());
-        QVERIFY(!f.field()->isEnabled());
+        // Read-only, keeping the keyboard: a second read does not reach another control.
+        QVERIFY(f.field()->isReadOnly());
+        QVERIFY(f.field()->isEnabled());
+        QVERIFY(f.field()->hasFocus() || !f.app->isActiveWindow());
         QVERIFY(th::hasText(f.app.get(), QStringLiteral("Processando QR Code...")));
         QVERIFY(th::hasText(f.app.get(), QStringLiteral("Processando...")));
         QCOMPARE(f.screen()->luzDeStatus()->color(), QColor(0xFF, 0x98, 0x00));
@@ -511,6 +514,34 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("🔴 [CONTINUAR] Erro ao continuar apontamento: ")));
         QCOMPARE(f.flow().state().step, ApontamentoFlowStep::identificacaoOperador);
         QVERIFY(!f.flow().state().apontamentoAtivo);
+        // The keyboard is back on the badge: the next read does not tap the card again.
+        QVERIFY(th::waitUntil([&] { return QApplication::focusWidget() == f.field(); }));
+    }
+
+    // A double tap starts one "continuar"; an answer that comes after another operator was
+    // identified is dropped, and the flow stays with the identification.
+    void continuingOncePerTapAndNeverLate()
+    {
+        Fixture f;
+        f.read(QStringLiteral("CR1"));
+        QVERIFY(f.identified(QStringLiteral("João Batista Ferreira")));
+        ActiveApontamentosCard *card = f.screen()->cardApontamentosAtivos();
+        QVERIFY(th::waitUntil([&] { return card->itens().size() == 2; }));
+        f.server.clearRequests();
+        ScriptedResponse lenta = ScriptedResponse::graphqlData("operadores", QJsonArray{fx::operador(1, "João Batista Ferreira", "CR1")});
+        lenta.delayMs = 400;
+        f.server.onGraphQL("operadores", lenta);
+        th::click(card->itens().at(0));
+        th::click(card->itens().at(0));
+        QVERIFY(th::waitUntil([&] { return f.server.graphqlRequests("operadores").size() == 1; }));
+        // Another operator reads his badge meanwhile.
+        f.server.graphqlData("buscarOperadorPorCracha", fx::operador(5, "Francisco das Chagas Silva", "CR5"));
+        f.read(QStringLiteral("CR5"));
+        QVERIFY(f.identified(QStringLiteral("Francisco das Chagas Silva")));
+        QTest::qWait(600);
+        QCOMPARE(f.flow().state().step, ApontamentoFlowStep::identificacaoOperador);
+        QVERIFY(!f.flow().state().apontamentoAtivo);
+        QCOMPARE(f.server.graphqlRequests("operadores").size(), 1);
     }
 
     void comingBackWithAnOperatorShowsHisLoggingsAgain()

@@ -335,6 +335,11 @@ void OverlayDialog::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // On the dialog itself nothing is chosen; nor does the key go on to the page below.
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -420,6 +425,10 @@ bool OverlayDialog::focusFormField()
 
 void OverlayDialog::focusFirst()
 {
+    if (_options.focusDialog) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (_options.focusFirstField && focusFormField()) {
         return;
     }

@@ -49,6 +49,10 @@ public:
         // A form: open with the cursor in its first field (an enabled text field or dropdown)
         // rather than on its first control (often the close icon of its header).
         bool focusFirstField = false;
+        // A choice (the flow's department and machine chips): open with the keyboard on the
+        // dialog itself, so that an Enter (a badge reader's, typing into whatever has the focus)
+        // chooses nothing; Tab reaches the choices.
+        bool focusDialog = false;
     };
 
     // Creates and shows a dialog over the window of `anchor`.

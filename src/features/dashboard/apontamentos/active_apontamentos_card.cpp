@@ -397,6 +397,13 @@ QCoro::Task<> ActiveApontamentosCard::_continuarApontamento(ApontamentoProducao 
                        apontamento.dtIniProd.value_or(nulo) + QStringLiteral(", hrIniProd: ") +
                        apontamento.hrIniProd.value_or(nulo);
 
+    // One "continuar" per tap sequence: a double tap, or a tap while one is under way, starts
+    // nothing more.
+    if (_continuando) {
+        OLOG(lcApp) << QStringLiteral("🔵 [CONTINUAR] Ignorado: um continuar já está em andamento");
+        co_return;
+    }
+    _continuando = true;
     QPointer<ActiveApontamentosCard> alive(this);
     StateContainer *container = _container; // outlives the screen
     auto &ap = container->get<ApontamentoProviders>();
@@ -453,12 +460,26 @@ QCoro::Task<> ActiveApontamentosCard::_continuarApontamento(ApontamentoProducao 
                                id + QStringLiteral(" retomado pela memória do terminal");
         }
     }
+    if (alive) {
+        _continuando = false;
+    }
     if (!restauracao) {
         const QString texto = errorText(erro);
         OLOG(lcApp) << QStringLiteral("🔴 [CONTINUAR] Erro ao continuar apontamento: ") + texto;
         if (alive) {
             Notices::failure(this, QStringLiteral("Erro ao continuar: ") + texto, 3000);
+            // The keyboard goes back to the badge: the next read must not tap this card again.
+            Q_EMIT continuarFalhou();
         }
+        co_return;
+    }
+    // Applied only while its card is still shown and the flow is still at the identification:
+    // an answer that comes after the operator moved on, or another operator identified, is
+    // dropped.
+    if (!alive || ap.apontamentoFlowProvider().state().step !=
+                      ApontamentoFlowStep::identificacaoOperador) {
+        OLOG(lcApp) << QStringLiteral("🔵 [CONTINUAR] Resposta tardia descartada: apontamento ") +
+                           id + QStringLiteral(" (a tela já mudou)");
         co_return;
     }
     OLOG(lcApp) << QStringLiteral(

@@ -78,9 +78,15 @@ public:
     [[nodiscard]] QList<ActiveApontamentoItem *> itens() const;
 
     // Finds the logging's OP, department, machine and operator on the server, one request after
-    // the other, and jumps the flow to its logging screen. Never throws: a failure ends in a red
-    // notice and leaves the flow as it was.
+    // the other (while the server is away: as this terminal remembers them), and jumps the flow
+    // to its logging screen. Never throws: a failure ends in a red notice and leaves the flow as
+    // it was. One at a time; applied only while the card is shown and the flow is still at the
+    // identification.
     QCoro::Task<> _continuarApontamento(ApontamentoProducao apontamento);
+
+Q_SIGNALS:
+    // A "continuar" failed: the badge field takes the keyboard back.
+    void continuarFalhou();
 
 private:
     void _rebuild();
@@ -90,4 +96,5 @@ private:
     Watch _watch;
     QVBoxLayout *_lista;
     QString _ultimoErro;
+    bool _continuando = false;
 };

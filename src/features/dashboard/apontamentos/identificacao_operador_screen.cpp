@@ -304,7 +304,9 @@ void IdentificacaoOperadorScreen::_atualizarLeitor()
         _rotuloLuz->setText(QStringLiteral("Leitor ativo"));
         _rotuloLuz->setStyleSheet(QStringLiteral("color: #2E7D32; background: transparent;"));
     }
-    _campo->setEnabled(!_isProcessing);
+    // Read-only, not disabled, while a badge is looked up: a disabled field hands the keyboard
+    // to the next control (a running logging that acts on Enter), and a second read would reach it.
+    _campo->setReadOnly(_isProcessing);
 }
 
 void IdentificacaoOperadorScreen::_atualizarOperador()
@@ -369,6 +371,7 @@ void IdentificacaoOperadorScreen::_atualizarOperador()
     secao->addWidget(_semConexao);
     _mostrarConexao();
     _cardAtivos = new ActiveApontamentosCard(*_container, operador->codOperador, _secaoOperador);
+    connect(_cardAtivos, &ActiveApontamentosCard::continuarFalhou, this, [this] { _focarCampo(); });
     secao->addWidget(_cardAtivos);
     auto *novo = ui::filledButton(QStringLiteral("NOVO APONTAMENTO"), Colors::success,
                                   QStringLiteral("add"), _secaoOperador);

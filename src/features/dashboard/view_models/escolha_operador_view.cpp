@@ -29,19 +29,6 @@ QString inteiro(double v)
     return QString::number(static_cast<qint64>(std::llround(v)));
 }
 
-// The keyboard starts on the first chip that can be chosen (once the chips are shown).
-void focarPrimeiro(QWidget *chips)
-{
-    QTimer::singleShot(0, chips, [chips] {
-        for (TapFrame *c : chips->findChildren<TapFrame *>()) {
-            if (c->isTapEnabled() && c->isVisible()) {
-                c->setFocus(Qt::TabFocusReason);
-                return;
-            }
-        }
-    });
-}
-
 int larguraDialogo(const QWidget *w)
 {
     return responsiveValue(w, 0, 500, 700, 600);
@@ -405,7 +392,8 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
         OverlayDialog::open(this, {.title = QStringLiteral("Selecione o Departamento"),
                                    .dismissible = false,
                                    .maxWidth = larguraDialogo(this),
-                                   .minWidth = 460});
+                                   .minWidth = 460,
+                                   .focusDialog = true});
     dialogoDepto->setObjectName(QStringLiteral("DialogoDepartamento"));
     QObject::connect(this, &QObject::destroyed, dialogoDepto,
                      [dialogoDepto] { dialogoDepto->done(); });
@@ -448,7 +436,6 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
     }
     dialogoDepto->body()->addWidget(chips);
     dialogoDepto->addAction(QStringLiteral("Cancelar"));
-    focarPrimeiro(chips);
     const QVariant escolhaDepto = co_await dialogoDepto->result();
     if (!escolhaDepto.isValid() || !alive) {
         fim();
@@ -476,7 +463,8 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
     auto *dialogoMaq = OverlayDialog::open(this, {.title = QStringLiteral("Selecione a Máquina"),
                                                   .dismissible = false,
                                                   .maxWidth = larguraDialogo(this),
-                                                  .minWidth = 400});
+                                                  .minWidth = 400,
+                                                  .focusDialog = true});
     dialogoMaq->setObjectName(QStringLiteral("DialogoMaquina"));
     QObject::connect(this, &QObject::destroyed, dialogoMaq, [dialogoMaq] { dialogoMaq->done(); });
     if (maquinas.isEmpty()) {
@@ -514,7 +502,6 @@ QCoro::Task<> EscolhaOperadorView::_mostrarDialogoDeptoMaquina(Operador operador
         dialogoMaq->body()->addWidget(chipsMaq);
     }
     dialogoMaq->addAction(QStringLiteral("Voltar"));
-    focarPrimeiro(dialogoMaq->body()->parentWidget());
     const QVariant escolhaMaq = co_await dialogoMaq->result();
     if (!escolhaMaq.isValid() || !alive) {
         fim();

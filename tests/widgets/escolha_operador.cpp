@@ -5,6 +5,10 @@
 #include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "features/dashboard/apontamentos/apontamento_ops.h"
+#include "features/dashboard/apontamentos/identificacao_operador_screen.h"
+#include "features/dashboard/apontamentos/tela_apontamento_view.h"
+#include "features/dashboard/apontamentos/widgets/combined_control_widget.h"
+#include "features/dashboard/apontamentos/widgets/form_text_fields.h"
 #include "features/dashboard/view_models/escolha_operador_view.h"
 #include "support/apontamento_fixtures.h"
 #include "support/await.h"
@@ -13,6 +17,7 @@
 #include "support/widget_helpers.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 // Department and machine selection: the department rules of the cycle and its progress, the two
@@ -326,6 +331,81 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QVERIFY(th::waitUntil([&] { return f.page()->currentStepKey() == "timer"; }));
         QCOMPARE(f.flow().state().maquinaSelecionada->codMaq, 102);
+    }
+
+    // The badge reader types into whatever has the keyboard. With the department dialog left
+    // open by one operator, another operator's badge read twice takes the flow back to the
+    // identification and identifies him: nothing is chosen, no logging starts. The same
+    // operator's badge changes nothing.
+    void aBadgeReadInTheDialogsGoesWhereTheOperatorMeans()
+    {
+        Fixture f([](FakeBackend &server) {
+            server.graphqlData("buscarOperadorPorCracha", fx::operador(2, "Maria Aparecida Souza", "CR2"));
+        });
+        f.toStep();
+        QVERIFY(f.waitForDialog(QStringLiteral("DialogoDepartamento")));
+        const auto ler = [](const QString &codigo) {
+            QTest::keyClicks(QApplication::focusWidget(), codigo);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        };
+        ler(QStringLiteral("CR1"));
+        QVERIFY(th::waitForNotice(f.app.get(), QStringLiteral("Operador já identificado: João Batista Ferreira")));
+        QVERIFY(f.dialog(QStringLiteral("DialogoDepartamento")));
+
+        ler(QStringLiteral("CR2"));
+        ler(QStringLiteral("CR2"));
+        QVERIFY(th::waitUntil([&] { return f.page()->currentStepKey() == "identificacao"; }));
+        auto *tela = qobject_cast<IdentificacaoOperadorScreen *>(f.page()->currentStepScreen());
+        QVERIFY(tela);
+        QVERIFY(th::waitUntil([&] {
+            return tela->operadorIdentificado() &&
+                   tela->operadorIdentificado()->nomeOperador == QStringLiteral("Maria Aparecida Souza");
+        }));
+        QTest::qWait(100);
+        QVERIFY(OverlayDialog::openDialogs(f.app.get()).isEmpty());
+        QCOMPARE(f.server.graphqlRequests("iniciarApontamento").size(), 0);
+        QCOMPARE(f.flow().state().step, ApontamentoFlowStep::identificacaoOperador);
+    }
+
+    // On the logging screen, with "12" half-typed in the quantity field, another operator's
+    // badge read twice (into whatever has the keyboard): the field keeps "12", nothing is
+    // written, and the switch is asked once; "Trocar" identifies him.
+    void aBadgeReadOnTheLoggingScreenAsksToSwitch()
+    {
+        Fixture f([](FakeBackend &server) {
+            server.graphqlData("buscarOperadorPorCracha", fx::operador(2, "Maria Aparecida Souza", "CR2"));
+        });
+        f.toStep();
+        QVERIFY(f.waitForDialog(QStringLiteral("DialogoDepartamento")));
+        th::click(f.chip(10));
+        QVERIFY(f.waitForDialog(QStringLiteral("DialogoMaquina")));
+        th::click(f.machineChip(102));
+        QVERIFY(th::waitUntil([&] { return f.page()->currentStepKey() == "timer"; }));
+        auto *tela = f.app->findChild<TelaApontamentoView *>();
+        QVERIFY(tela);
+        QLineEdit *campo = tela->controlWidget()->quantidadeField()->edit();
+        campo->setText(QStringLiteral("12"));
+        for (int i = 0; i < 2; ++i) {
+            QWidget *foco = QApplication::focusWidget() ? QApplication::focusWidget() : f.app.get();
+            QTest::keyClicks(foco, QStringLiteral("CR2"));
+            QTest::keyClick(foco, Qt::Key_Return);
+        }
+        QVERIFY(th::waitUntil([&] {
+            auto *d = OverlayDialog::topDialog(f.app.get());
+            return d && d->accessibleName() == QStringLiteral("Trocar de operador");
+        }));
+        QCOMPARE(OverlayDialog::openDialogs(f.app.get()).size(), 1); // asked once
+        QCOMPARE(campo->text(), QStringLiteral("12"));
+        QCOMPARE(f.server.graphqlRequests("registrarProducaoParcial").size(), 0);
+        th::click(th::findButton(OverlayDialog::topDialog(f.app.get()), QStringLiteral("Trocar")));
+        QVERIFY(th::waitUntil([&] { return f.page()->currentStepKey() == "identificacao"; }));
+        auto *ident = qobject_cast<IdentificacaoOperadorScreen *>(f.page()->currentStepScreen());
+        QVERIFY(ident);
+        QVERIFY(th::waitUntil([&] {
+            return ident->operadorIdentificado() &&
+                   ident->operadorIdentificado()->nomeOperador == QStringLiteral("Maria Aparecida Souza");
+        }));
+        QCOMPARE(f.server.graphqlRequests("registrarProducaoParcial").size(), 0);
     }
 
     void cancellingEndsTheSequenceUntilTheScreenIsDrawnAnew_data()

@@ -176,6 +176,9 @@ private Q_SLOTS:
         QFETCH(QString, asked);
         Fixture f;
         th::typeText(f.field(), typed);
+        // Keys that may begin a badge reach the field a moment later (the page's badge reader
+        // holds them until it knows they are a person's).
+        QVERIFY(th::waitUntil([&] { return f.field()->text() == typed; }));
         if (enter) {
             th::pressKey(f.field(), Qt::Key_Return);
         }

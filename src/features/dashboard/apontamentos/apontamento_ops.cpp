@@ -5,7 +5,9 @@
 #include "core/services/graphql_service.h"
 #include "core/routes/router.h"
 #include "core/state/state_container.h"
+#include "core/widgets/leitor_cracha.h"
 #include "core/widgets/notices.h"
+#include "core/widgets/overlay_dialog.h"
 #include "core/widgets/theme.h"
 #include "core/widgets/ui_kit.h"
 #include "features/dashboard/apontamentos/escolha_op_view.h"
@@ -16,6 +18,10 @@
 
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QPointer>
+#include <QShowEvent>
+#include <QTimer>
+#include <memory>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -103,6 +109,16 @@ ApontamentoOps::ApontamentoOps(StateContainer &container, QWidget *parent)
     _rolagem->setWidget(conteudo);
     _corpo->addWidget(_rolagem);
     layout->addWidget(body, 1);
+
+    // The badge reader is heard by the page, wherever the keyboard is.
+    _leitor = new LeitorCracha(this);
+    connect(_leitor, &LeitorCracha::lido, this, [this](const QString &codigo) { _aoLerCracha(codigo); });
+    connect(_leitor, &LeitorCracha::leituraInvalida, this, [this](const QString &texto) {
+        Notices::failure(window(),
+                         QStringLiteral("Leitura de crachá não reconhecida (") + texto +
+                             QStringLiteral("): confira o crachá e o layout de teclado do leitor."),
+                         5000);
+    });
 
     _aplicarLarguraMaxima();
     auto &preferencias = _container->get<ApontamentoProviders>().preferencesProvider();
@@ -204,6 +220,92 @@ void ApontamentoOps::_voltar()
     _irParaInicio();
 }
 
+QCoro::Task<> ApontamentoOps::_aoLerCracha(QString codigo)
+{
+    auto &providers = _container->get<ApontamentoProviders>();
+    if (!providers.preferencesProvider().peek().hasData()) {
+        co_return;
+    }
+    ApontamentoFlowNotifier &flow = providers.apontamentoFlowProvider();
+    const ApontamentoFlowState &s = flow.state();
+    const bool mesmo = s.operadorSelecionado && s.operadorSelecionado->codCracha &&
+                       s.operadorSelecionado->codCracha->compare(codigo, Qt::CaseInsensitive) == 0;
+    switch (s.step) {
+    case ApontamentoFlowStep::loading:
+        co_return;
+    case ApontamentoFlowStep::identificacaoOperador:
+        if (auto *tela = qobject_cast<IdentificacaoOperadorScreen *>(currentStepScreen())) {
+            if (tela->isProcessing()) {
+                Notices::warning(window(), QStringLiteral("Leitura ignorada: aguarde o crachá "
+                                                          "anterior ser conferido."),
+                                 3000);
+            } else {
+                tela->_processarQRCode(codigo);
+            }
+        }
+        co_return;
+    case ApontamentoFlowStep::escolhaOP:
+    case ApontamentoFlowStep::escolhaOperador:
+        if (mesmo) {
+            Notices::show(window(), Notice{QStringLiteral("Operador já identificado: ") +
+                                               s.operadorSelecionado->nomeOperador,
+                                           Colors::primary, 2500, {}, {}, {}});
+        } else {
+            // Another operator: nothing of the first is written; the flow starts again with him.
+            _identificarDeNovo(codigo);
+        }
+        co_return;
+    case ApontamentoFlowStep::telaApontamento:
+        if (mesmo || _perguntandoTroca) {
+            co_return;
+        }
+        break;
+    }
+    // On the logging screen: asked once; the running logging stays running, and in his list.
+    _perguntandoTroca = true;
+    QPointer<ApontamentoOps> alive(this);
+    auto *d = OverlayDialog::open(window(), {.title = QStringLiteral("Trocar de operador"),
+                                             .maxWidth = 460,
+                                             .focusDialog = true});
+    auto *texto = ui::label(QStringLiteral("Crachá ") + codigo +
+                                QStringLiteral(" lido. Trocar de operador? O apontamento atual "
+                                               "continua em andamento e na lista do operador."),
+                            14, QFont::Normal, QColor(0, 0, 0, 222));
+    texto->setWordWrap(true);
+    d->body()->addWidget(texto);
+    d->addAction(QStringLiteral("Cancelar"), false);
+    d->addAction(QStringLiteral("Trocar"), true, true);
+    const std::optional<bool> trocar = co_await d->resultAs<bool>();
+    if (!alive) {
+        co_return;
+    }
+    _perguntandoTroca = false;
+    if (trocar.value_or(false)) {
+        _identificarDeNovo(codigo);
+    }
+}
+
+void ApontamentoOps::_identificarDeNovo(const QString &codigo)
+{
+    for (OverlayDialog *d : OverlayDialog::openDialogs(window())) {
+        d->done();
+    }
+    _container->get<ApontamentoProviders>().apontamentoFlowProvider().voltarParaIdentificacao();
+    // The identification screen is built as the flow changes (after the switch's fade): the
+    // badge goes to it as soon as it is there.
+    auto *espera = new QTimer(this);
+    auto tentativas = std::make_shared<int>(0);
+    connect(espera, &QTimer::timeout, this, [this, espera, tentativas, codigo] {
+        if (auto *tela = qobject_cast<IdentificacaoOperadorScreen *>(currentStepScreen())) {
+            espera->deleteLater();
+            tela->_processarQRCode(codigo);
+        } else if (++*tentativas > 40) {
+            espera->deleteLater();
+        }
+    });
+    espera->start(25);
+}
+
 void ApontamentoOps::_irParaInicio()
 {
     // The flow stays where it is: coming back shows the same step.
@@ -212,9 +314,18 @@ void ApontamentoOps::_irParaInicio()
     }
 }
 
+void ApontamentoOps::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _leitor->setAtivo(true);
+}
+
 void ApontamentoOps::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        _leitor->setAtivo(false);
+    }
     // A minimised window is not a page left.
     if (event->spontaneous() || !window() || window()->isHidden()) {
         return;

@@ -3,9 +3,11 @@
 #include "core/providers/apontamento_flow_notifier.h"
 #include "core/state/data_source.h"
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 
 class AnimatedSwitcher;
+class LeitorCracha;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -34,13 +36,19 @@ public:
     // The title bar's buttons.
     void _voltar();
     void _irParaInicio();
+    // A badge read anywhere on the logging pages: what it does depends on the flow's step.
+    QCoro::Task<> _aoLerCracha(QString codigo);
+    [[nodiscard]] LeitorCracha *leitor() const { return _leitor; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     // Leaving the logging pages with entries waiting on this terminal says so.
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // Back to the identification (the flow's open dialogs closed), then the badge identified there.
+    void _identificarDeNovo(const QString &codigo);
     void _rebuild();
     void _aplicarLarguraMaxima();
     [[nodiscard]] QWidget *_construirEtapa(ApontamentoFlowStep step);
@@ -56,4 +64,6 @@ private:
     QLabel *_erro;
     QScrollArea *_rolagem;
     AnimatedSwitcher *_etapa;
+    LeitorCracha *_leitor;
+    bool _perguntandoTroca = false;
 };

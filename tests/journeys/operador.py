@@ -8,10 +8,9 @@ with Journey("Jornada do operador") as j:
     campo = j.wait_for("text", "Código do Crachá")
     j.check_names("identificação do operador")
 
-    j.step("o crachá lido tecla a tecla, com Enter, como o leitor faz")
-    j.focus(campo)
-    j.type_keys("CR10001")
-    j.key("Return")
+    j.step("o crachá lido tecla a tecla, com Enter, como o leitor faz, no que tiver o teclado")
+    j._activate_window_of(campo)
+    j.type_keys("CR10001\n")
     j.wait_text("Operador identificado: João Batista Ferreira")
 
     j.step("os apontamentos ativos do operador")
@@ -23,13 +22,13 @@ with Journey("Jornada do operador") as j:
     j.check_names("apontamentos ativos")
 
     j.step("novo apontamento: a OP pela busca")
-    j.press_named("NOVO APONTAMENTO")
+    j.click(j.wait_for("push button", "NOVO APONTAMENTO"))
     j.wait_text("Escolha de Ordem de Produção")
     j.check_names("escolha da OP")
     j.fill_named("Buscar OP", "26021")
     j.wait(lambda: len([b for b in j.find_all("push button", contains="OP ") if " – " in b.name]) == 1,
            "só a OP 26021 na lista")
-    j.press_named("OP 26021 – Bojo Tingido Azul-marinho Tam. M")
+    j.click(j.wait_for("push button", "OP 26021 – Bojo Tingido Azul-marinho Tam. M"))
 
     j.step("o departamento e a máquina")
     dialogo = j.wait_for("dialog", "Selecione o Departamento")
@@ -37,10 +36,10 @@ with Journey("Jornada do operador") as j:
     bloqueado = j.wait_for("push button", "Revisão", root=dialogo)
     if j.enabled(bloqueado):
         raise JourneyFailure("Revisão deveria estar bloqueado antes de Tingir produzir")
-    j.press(j.wait_for("push button", "Tingir", root=dialogo))
+    j.click(j.wait_for("push button", "Tingir", root=dialogo))
     dialogo = j.wait_for("dialog", "Selecione a Máquina")
     j.check_names("máquinas")
-    j.press(j.wait_for("push button", "Barca de Tingimento BT-01", root=dialogo))
+    j.click(j.wait_for("push button", "Barca de Tingimento BT-01", root=dialogo))
 
     j.step("a tela de apontamento: o cronômetro segue com Continuar")
     j.wait_text("OP 26021 - Bojo Tingido Azul-marinho Tam. M")

@@ -52,6 +52,8 @@ void LeitorCracha::setAtivo(bool ativo)
         return;
     }
     _ativo = ativo;
+    OLOG(lcApp) << (ativo ? QStringLiteral("🪪 [LEITOR] ouvindo o leitor de crachá")
+                          : QStringLiteral("🪪 [LEITOR] leitor de crachá em pausa"));
     if (ativo) {
         qApp->installEventFilter(this);
     } else {
@@ -95,8 +97,16 @@ bool LeitorCracha::eventFilter(QObject *watched, QEvent *event)
     // A key travels from the control with the keyboard up to its parents: it is heard once, at
     // the control it was meant for.
     auto *alvo = qobject_cast<QWidget *>(watched);
+    if (!alvo) {
+        return false;
+    }
+    // The control with the keyboard: the application's, or (no window active, as on a display
+    // without a window manager) the one its window gives keys to.
     QWidget *foco = QApplication::focusWidget();
-    if (!alvo || (foco ? alvo != foco : !alvo->isWindow())) {
+    if (!foco) {
+        foco = alvo->window()->focusWidget();
+    }
+    if (foco ? alvo != foco : !alvo->isWindow()) {
         return false;
     }
     return tecla(alvo, static_cast<QKeyEvent *>(event));
@@ -113,7 +123,9 @@ bool LeitorCracha::tecla(QWidget *alvo, QKeyEvent *e)
     default:
         break;
     }
-    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    // Readers end with Return, keypad Enter or a line feed, as they are set up.
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+                       e->text() == QLatin1String("\n") || e->text() == QLatin1String("\r");
     const bool comando = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const QString texto = e->text();
     const bool imprimivel = !texto.isEmpty() && texto.at(0).isPrint();

@@ -116,7 +116,17 @@ int main(int argc, char *argv[])
                                        .toUtf8();
         std::fputs(message.constData(), stderr);
     }
+    // A machine-side terminal: the logging page, full screen, without the title bar; closing
+    // the window asks first.
+    const bool kiosk = args.contains(QStringLiteral("--kiosk"));
+    if (kiosk) {
+        options.kiosk = true;
+        options.startRoute = QStringLiteral("/apontamento");
+    }
     MyApp window(container, options);
+    if (kiosk) {
+        window.setWindowFlag(Qt::FramelessWindowHint);
+    }
     const QString size = argValue(args, QStringLiteral("--window-size"));
     if (!size.isEmpty()) {
         const QStringList wh = size.split(QLatin1Char('x'));
@@ -147,6 +157,10 @@ int main(int argc, char *argv[])
             });
         }
     });
-    window.show();
+    if (kiosk) {
+        window.showFullScreen();
+    } else {
+        window.show();
+    }
     return QApplication::exec();
 }

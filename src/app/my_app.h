@@ -16,6 +16,9 @@ public:
         QString startRoute = QStringLiteral("/dashboard");
         // Where the router starts.
         QString initialPath = QStringLiteral("/");
+        // A machine-side terminal: closing the window asks first (the caller shows it full
+        // screen, without the title bar).
+        bool kiosk = false;
     };
 
     MyApp(StateContainer &container, Options options, QWidget *parent = nullptr);
@@ -31,12 +34,15 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     StateContainer *_container;
     Options _options;
     Router *_router;
     bool _painted = false;
+    bool _fecharConfirmado = false;
+    bool _perguntandoFechar = false;
 };
 
 // Registers the application's routes (one place; each page's issue adds its line).

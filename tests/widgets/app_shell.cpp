@@ -1,4 +1,5 @@
 #include "app/my_app.h"
+#include "core/widgets/overlay_dialog.h"
 #include "core/routes/router.h"
 #include "features/dashboard/ops/dashboard_page.h"
 #include "features/dashboard/ops/gerenciar_ops.h"
@@ -66,6 +67,35 @@ private Q_SLOTS:
         app.show();
         env.clock().advance(2000);
         QCOMPARE(app.router().currentPath(), QStringLiteral("/nowhere"));
+    }
+
+    // A kiosk terminal is not closed by a stray tap: closing asks, "Cancelar" keeps it open,
+    // "Fechar" closes it. A window that is no kiosk closes at once.
+    void aKioskAsksBeforeClosing()
+    {
+        TestEnv env(QStringLiteral("http://127.0.0.1:9"));
+        MyApp::Options options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")};
+        options.kiosk = true;
+        MyApp app(env.container(), options);
+        app.resize(1024, 768);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(!app.close());
+        QVERIFY(app.isVisible());
+        OverlayDialog *d = OverlayDialog::topDialog(&app);
+        QVERIFY(d && d->accessibleName() == QStringLiteral("Fechar o Orvanto"));
+        QVERIFY(!app.close()); // asked once
+        QCOMPARE(OverlayDialog::openDialogs(&app).size(), 1);
+        th::click(th::findButton(d, QStringLiteral("Cancelar")));
+        QVERIFY(th::waitUntil([&] { return OverlayDialog::openDialogs(&app).isEmpty(); }));
+        QVERIFY(app.isVisible());
+        app.close();
+        th::click(th::findButton(OverlayDialog::topDialog(&app), QStringLiteral("Fechar")));
+        QVERIFY(th::waitUntil([&] { return !app.isVisible(); }));
+
+        MyApp comum(env.container(), MyApp::Options{QStringLiteral("/dashboard"), QStringLiteral("/dashboard")});
+        comum.show();
+        QVERIFY(comum.close());
     }
 
     void unknownPathShowsTheDashboardPlaceholder()

@@ -408,6 +408,29 @@ private Q_SLOTS:
         QCOMPARE(f.server.graphqlRequests("registrarProducaoParcial").size(), 0);
     }
 
+    // Left unattended with the department dialog open: back to the identification, nobody
+    // identified, nothing written. Any input starts the wait again.
+    void anUnattendedTerminalGoesBackToTheIdentification()
+    {
+        Fixture f;
+        f.toStep();
+        QVERIFY(f.waitForDialog(QStringLiteral("DialogoDepartamento")));
+        f.page()->setTempoOciosoMs(400);
+        for (int i = 0; i < 4; ++i) { // a person still there
+            QTest::qWait(200);
+            QTest::mouseMove(f.app.get());
+            QTest::mouseClick(f.app.get(), Qt::LeftButton, {}, QPoint(1, 1));
+        }
+        QVERIFY(f.dialog(QStringLiteral("DialogoDepartamento")));
+        QVERIFY(th::waitUntil([&] { return f.page()->currentStepKey() == "identificacao"; }, 3000));
+        QVERIFY(OverlayDialog::openDialogs(f.app.get()).isEmpty());
+        auto *tela = qobject_cast<IdentificacaoOperadorScreen *>(f.page()->currentStepScreen());
+        QVERIFY(tela);
+        QVERIFY(th::waitUntil([&] { return !tela->operadorExibido(); }));
+        QVERIFY(!f.flow().state().operadorSelecionado);
+        QCOMPARE(f.server.graphqlRequests("iniciarApontamento").size(), 0);
+    }
+
     void cancellingEndsTheSequenceUntilTheScreenIsDrawnAnew_data()
     {
         QTest::addColumn<bool>("inMachineDialog");

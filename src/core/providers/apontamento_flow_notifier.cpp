@@ -507,6 +507,11 @@ void ApontamentoFlowNotifier::voltarParaIdentificacao()
              .apontamentoAtivo = std::nullopt});
 }
 
+void ApontamentoFlowNotifier::esquecerOperador()
+{
+    _update({.operadorSelecionado = std::nullopt});
+}
+
 void ApontamentoFlowNotifier::voltarEtapa()
 {
     switch (_state.step) {

@@ -147,6 +147,8 @@ public:
     QCoro::Task<DesfechoEscrita> finalizarApontamento(int qtProduzidaTotal);
     // Back to identification, keeping the operator and the cycle flow.
     void voltarParaIdentificacao();
+    // Nobody is identified any more (a terminal left unattended).
+    void esquecerOperador();
     // One step back: department -> OP -> identification; from the logging screen to a fresh
     // identification (the logging stays open on the server); nothing on the first two steps.
     void voltarEtapa();

@@ -106,7 +106,8 @@ bool LeitorCracha::eventFilter(QObject *watched, QEvent *event)
     if (!foco) {
         foco = alvo->window()->focusWidget();
     }
-    if (foco ? alvo != foco : !alvo->isWindow()) {
+    // (A key sent to a window that has no active control is heard there.)
+    if (alvo != foco && !(alvo->isWindow() && !QApplication::focusWidget())) {
         return false;
     }
     return tecla(alvo, static_cast<QKeyEvent *>(event));

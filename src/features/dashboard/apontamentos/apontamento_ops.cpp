@@ -1,5 +1,6 @@
 #include "features/dashboard/apontamentos/apontamento_ops.h"
 
+#include "core/helper/logging.h"
 #include "core/providers/apontamento_providers.h"
 #include "core/providers/write_journal_notifier.h"
 #include "core/services/graphql_service.h"
@@ -33,6 +34,31 @@ namespace {
 const QString kRotaInicio = QStringLiteral("dashboard");
 
 } // namespace
+
+// Restarts the wait of an unattended terminal on every input of a person (or a reader).
+class ApontamentoOps::Atividade : public QObject {
+public:
+    Atividade(QTimer *ocioso, QObject *parent) : QObject(parent), _ocioso(ocioso) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+            _ocioso->start();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QTimer *_ocioso;
+};
 
 ApontamentoOps::ApontamentoOps(StateContainer &container, QWidget *parent)
     : QWidget(parent), _container(&container)
@@ -119,6 +145,15 @@ ApontamentoOps::ApontamentoOps(StateContainer &container, QWidget *parent)
                              QStringLiteral("): confira o crachá e o layout de teclado do leitor."),
                          5000);
     });
+
+    // Unattended: any key, click, wheel or touch on the application starts the wait again.
+    _ocioso = new QTimer(this);
+    _ocioso->setSingleShot(true);
+    bool definido = false;
+    const int segundos = qEnvironmentVariableIntValue("ORVANTO_TERMINAL_OCIOSO_S", &definido);
+    _ocioso->setInterval(definido && segundos > 0 ? segundos * 1000 : kOciosoMs);
+    connect(_ocioso, &QTimer::timeout, this, &ApontamentoOps::_aoFicarOcioso);
+    _atividade = new Atividade(_ocioso, this);
 
     _aplicarLarguraMaxima();
     auto &preferencias = _container->get<ApontamentoProviders>().preferencesProvider();
@@ -318,6 +353,43 @@ void ApontamentoOps::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     _leitor->setAtivo(true);
+    qApp->installEventFilter(_atividade);
+    _ocioso->start();
+}
+
+void ApontamentoOps::setTempoOciosoMs(int ms)
+{
+    _ocioso->setInterval(ms);
+    if (isVisible()) {
+        _ocioso->start();
+    }
+}
+
+void ApontamentoOps::_aoFicarOcioso()
+{
+    auto &providers = _container->get<ApontamentoProviders>();
+    if (!isVisible() || !providers.preferencesProvider().peek().hasData()) {
+        return;
+    }
+    ApontamentoFlowNotifier &flow = providers.apontamentoFlowProvider();
+    const ApontamentoFlowStep step = flow.state().step;
+    auto *tela = qobject_cast<IdentificacaoOperadorScreen *>(currentStepScreen());
+    const bool identificado = tela && tela->operadorIdentificado();
+    if (step != ApontamentoFlowStep::escolhaOP && step != ApontamentoFlowStep::escolhaOperador &&
+        !(step == ApontamentoFlowStep::identificacaoOperador && identificado)) {
+        return; // the logging screen and an empty identification stay as they are
+    }
+    OLOG(lcApp) << QStringLiteral("⏲️ [APONTAMENTO] Terminal sem uso: de volta à identificação");
+    for (OverlayDialog *d : OverlayDialog::openDialogs(window())) {
+        d->done();
+    }
+    if (step != ApontamentoFlowStep::identificacaoOperador) {
+        flow.voltarParaIdentificacao();
+    }
+    flow.esquecerOperador();
+    if (tela) {
+        tela->esquecerOperador();
+    }
 }
 
 void ApontamentoOps::hideEvent(QHideEvent *event)
@@ -325,6 +397,8 @@ void ApontamentoOps::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (!event->spontaneous()) {
         _leitor->setAtivo(false);
+        qApp->removeEventFilter(_atividade);
+        _ocioso->stop();
     }
     // A minimised window is not a page left.
     if (event->spontaneous() || !window() || window()->isHidden()) {

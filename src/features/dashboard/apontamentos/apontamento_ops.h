@@ -9,6 +9,7 @@
 class AnimatedSwitcher;
 class LeitorCracha;
 class QLabel;
+class QTimer;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
@@ -39,6 +40,10 @@ public:
     // A badge read anywhere on the logging pages: what it does depends on the flow's step.
     QCoro::Task<> _aoLerCracha(QString codigo);
     [[nodiscard]] LeitorCracha *leitor() const { return _leitor; }
+    // Before the logging screen, a terminal left without input this long goes back to the
+    // identification; nothing is written. ORVANTO_TERMINAL_OCIOSO_S sets it in seconds.
+    static constexpr int kOciosoMs = 120'000;
+    void setTempoOciosoMs(int ms);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -49,6 +54,8 @@ protected:
 private:
     // Back to the identification (the flow's open dialogs closed), then the badge identified there.
     void _identificarDeNovo(const QString &codigo);
+    // Left unattended before the logging screen: back to the identification, nobody identified.
+    void _aoFicarOcioso();
     void _rebuild();
     void _aplicarLarguraMaxima();
     [[nodiscard]] QWidget *_construirEtapa(ApontamentoFlowStep step);
@@ -65,5 +72,8 @@ private:
     QScrollArea *_rolagem;
     AnimatedSwitcher *_etapa;
     LeitorCracha *_leitor;
+    QTimer *_ocioso;
+    class Atividade;
+    Atividade *_atividade;
     bool _perguntandoTroca = false;
 };

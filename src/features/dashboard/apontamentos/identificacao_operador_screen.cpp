@@ -389,6 +389,14 @@ void IdentificacaoOperadorScreen::_mostrarConexao()
     }
 }
 
+void IdentificacaoOperadorScreen::esquecerOperador()
+{
+    _operadorIdentificado.reset();
+    _atualizarOperador();
+    _campo->clear();
+    _focarCampo();
+}
+
 void IdentificacaoOperadorScreen::_novoApontamento()
 {
     if (const std::optional<Operador> operador = operadorExibido()) {

@@ -60,6 +60,8 @@ public:
     }
     // The identified operator, else the flow's.
     [[nodiscard]] std::optional<Operador> operadorExibido() const;
+    // Forgets the operator shown (a terminal left unattended): the screen waits for a badge.
+    void esquecerOperador();
     [[nodiscard]] ActiveApontamentosCard *cardApontamentosAtivos() const { return _cardAtivos; }
     [[nodiscard]] StatusLight *luzDeStatus() const { return _luz; }
 
